@@ -1,0 +1,200 @@
+// sollist-bericht run as a process on real databases, embedded and through the server: the
+// CSV equals the stored rows, texts from the database stay text, an empty database says so,
+// and failures give the house's error lines and exit statuses.
+#include "ReportTestSupport.h"
+#include "support/ProgramRun.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sollist::report {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DbMode;
+using test::TestDatabase;
+using namespace support;
+
+test::ProgramResult RunReport(const test::ProgramFolder& folder, std::vector<std::string> args) {
+    test::RunOptions options;
+    options.args = std::move(args);
+    options.env.emplace_back("ISC_PASSWORD", ServerPassword());
+    return folder.Run(options);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+class BerichtProcess : public ::testing::TestWithParam<DbMode> {
+protected:
+    test::ProgramFolder folder_{"sollist-bericht"};
+};
+
+TEST_P(BerichtProcess, DemoCsvEqualsTheStoredRows) {
+    TestDatabase db(GetParam());
+    LoadDemoWithHours(db);
+    folder_.WriteConnection(db.Database(), db.Server());
+
+    const test::ProgramResult run = RunReport(folder_, {"--csv", "zahlen.csv"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, "Bericht: " + (folder_.Dir() / "sollist-bericht.html").string() + "\nCSV: " +
+                              (folder_.Dir() / "zahlen.csv").string() + "\n");
+    const std::string csv = ReadFileText(folder_.Dir() / "zahlen.csv");
+    // 24001 and 24004 are open, 24002 was closed 10 days ago; 24003 long ago.
+    EXPECT_EQ(ExpectCsvMatchesStoredRows(csv, db.Connection().IBCConnection), 3);
+}
+
+TEST_P(BerichtProcess, GeneratedDatabaseCsvEqualsTheStoredRows) {
+    GeneratedDatabase generated(25, GetParam());
+    folder_.WriteConnection(generated.Database(), generated.Server());
+
+    const test::ProgramResult run = RunReport(folder_, {"-o", "bericht.html", "--csv", "bericht.csv"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(ExpectCsvMatchesStoredRows(ReadFileText(folder_.Dir() / "bericht.csv"),
+                                         generated.Connection().IBCConnection),
+              25);
+    const std::string html = ReadFileText(folder_.Dir() / "bericht.html");
+    EXPECT_EQ(Count(html, R"(<section class="auftrag")"), 25u);
+    EXPECT_EQ(Count(html, R"(<a href="#o-A00000)"), 25u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BerichtProcess, ::testing::Values(DbMode::Embedded, DbMode::Server),
+                         [](const auto& info) { return info.param == DbMode::Server ? "Server" : "Embedded"; });
+
+class BerichtProcessEmbedded : public ::testing::Test {
+protected:
+    test::ProgramFolder folder_{"sollist-bericht"};
+};
+
+TEST_F(BerichtProcessEmbedded, TextsFromTheDatabaseShowAsText) {
+    TestDatabase db;
+    db.Exec(R"(
+INSERT INTO TAETIGKE (TANUMM, TANAME, TARMTAT, TATART, TAKONUMM, TAEINHKZ) VALUES ('MONT', '<b>fett</b>', 'MONT', 'P', 'MON', 'STK');
+INSERT INTO AUFTRAG (AOFNUMM, ANUMM, ABEZEICH, ASMONTZULG, ASSOLLSTND, ASISTSTND)
+    VALUES ('A&1<x>', 'N"1', '<script>alert("x")</script> & Söhne', 'KM', 2, 3);
+INSERT INTO AUFSSTD (ASOFNUMM, ASRMTAT, ASKONUMM, ASSOLLSTD, ASISTSTD) VALUES ('A&1<x>', 'MONT', 'MON', 2, 3);
+)");
+    folder_.WriteSettings("[CONNECTION1]\nText=Holz & <Co>\nDataBase=" + db.Database() + "\nServer=\n");
+    const test::ProgramResult run = RunReport(folder_, {"--csv", "b.csv"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+
+    const std::string html = ReadFileText(folder_.Dir() / "sollist-bericht.html");
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+    EXPECT_EQ(html.find("<x>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; Söhne"), std::string::npos);
+    EXPECT_NE(html.find("&lt;b&gt;fett&lt;/b&gt;"), std::string::npos);
+    EXPECT_NE(html.find("Holz &amp; &lt;Co&gt;"), std::string::npos);
+    // The overview links to the detail block of the order whatever its number holds.
+    EXPECT_EQ(Count(html, R"(href="#o-A_261_3Cx_3E")"), 1u);
+    EXPECT_EQ(Count(html, R"(id="o-A_261_3Cx_3E")"), 1u);
+
+    const auto rows = ParseCsv(ReadFileText(folder_.Dir() / "b.csv").substr(3));
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[1][1], "A&1<x>");
+    EXPECT_EQ(rows[1][2], "N\"1");
+    EXPECT_EQ(rows[1][3], "<script>alert(\"x\")</script> & Söhne");
+}
+
+TEST_F(BerichtProcessEmbedded, EmptyDatabaseGivesAReportSayingNothingIsOpen) {
+    TestDatabase db;
+    folder_.WriteConnection(db.Database());
+    const test::ProgramResult run = RunReport(folder_, {"--csv", "b.csv"});
+    EXPECT_EQ(run.exitStatus, 0);
+
+    const std::string html = ReadFileText(folder_.Dir() / "sollist-bericht.html");
+    EXPECT_NE(html.find("<p class=\"leer\">Keine offenen Aufträge.</p>"), std::string::npos);
+    EXPECT_EQ(html.find("<table"), std::string::npos);
+    const std::string csv = ReadFileText(folder_.Dir() / "b.csv");
+    EXPECT_EQ(ParseCsv(csv.substr(3)).size(), 1u) << "the header alone";
+}
+
+TEST_F(BerichtProcessEmbedded, OrderOptionLimitsTheReportAndNamesTheOnesNotOpen) {
+    TestDatabase db;
+    LoadDemoWithHours(db);
+    folder_.WriteConnection(db.Database());
+    const test::ProgramResult run =
+        RunReport(folder_, {"--order", "24002", "--order", "24003", "--order", "99", "--order", "24002", "--csv", "b.csv"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output.rfind("Offert 24003 ist nicht offen oder unbekannt.\n"
+                               "Offert 99 ist nicht offen oder unbekannt.\nBericht: ",
+                               0),
+              0u)
+        << run.output;
+
+    std::vector<std::string> orders;
+    for (const auto& row : ParseCsv(ReadFileText(folder_.Dir() / "b.csv").substr(3)))
+        if (row[0] != "Satzart" && !row[1].empty()) orders.push_back(row[1]);
+    EXPECT_FALSE(orders.empty());
+    EXPECT_EQ(std::count(orders.begin(), orders.end(), "24002"), static_cast<long>(orders.size()));
+    const std::string html = ReadFileText(folder_.Dir() / "sollist-bericht.html");
+    EXPECT_NE(html.find("<dt>Nicht offen oder unbekannt</dt><dd>24003, 99</dd>"), std::string::npos);
+}
+
+TEST_F(BerichtProcessEmbedded, DatabaseErrorGivesTheErrorLineAndStatus2) {
+    TestDatabase db(DbMode::Embedded, /*loadSchema=*/false);
+    folder_.WriteConnection(db.Database());
+    const test::ProgramResult run = RunReport(folder_, {});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.output.rfind("EIBCError: ", 0), 0u) << run.output;
+    EXPECT_EQ(Count(run.output, "\n"), 1u);
+    EXPECT_EQ(run.output.find('\r'), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder_.Dir() / "sollist-bericht.html"));
+}
+
+TEST_F(BerichtProcessEmbedded, ConnectionFailureGivesTheConnectionLineAndStatus1) {
+    const std::string missing = (folder_.Dir() / "fehlt.fdb").string();
+    folder_.WriteConnection(missing);
+    const test::ProgramResult run = RunReport(folder_, {});
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::string line = "Kann keine Serververbindung herstellen. (" + missing + ")\r";
+    EXPECT_EQ(run.output.rfind(line, 0), 0u) << run.output;
+    EXPECT_GT(run.output.size(), line.size() + 1);
+    EXPECT_EQ(Count(run.output, "\n"), 1u);
+}
+
+TEST_F(BerichtProcessEmbedded, UnwritableReportGivesEInOutErrorAndStatus2) {
+    TestDatabase db;
+    folder_.WriteConnection(db.Database());
+    const test::ProgramResult run = RunReport(folder_, {"-o", "fehlt/bericht.html"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.output.rfind("EInOutError: Datei kann nicht geschrieben werden: fehlt/bericht.html", 0), 0u)
+        << run.output;
+}
+
+// Options that need no database; standard output only (usage errors go to standard error).
+TEST_F(BerichtProcessEmbedded, OptionsWithoutDatabase) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string outputStart;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Aufruf: sollist-bericht [-o DATEI] [--csv DATEI] [--order OFFERT]...\n"},
+        {{"--version"}, 0, "sollist-bericht 1.0\n"},
+        {{"--unbekannt"}, 2, ""},
+        {{"--order"}, 2, ""},
+        {{"-o", ""}, 2, ""},
+        {{"--csv", "x.csv", "--help"}, 0, "Aufruf: "},
+    };
+    for (const Case& c : cases) {
+        const test::ProgramResult run = RunReport(folder_, c.args);
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << c.args[0];
+        if (c.outputStart.empty()) {
+            EXPECT_EQ(run.output, "") << c.args[0];
+        } else {
+            EXPECT_EQ(run.output.rfind(c.outputStart, 0), 0u) << c.args[0] << ": " << run.output;
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder_.Dir() / "sollist-bericht.html"));
+}
+
+} // namespace
+} // namespace sollist::report
