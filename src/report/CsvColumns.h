@@ -55,6 +55,7 @@ enum THerkunftSpalte : std::size_t {
     hFixzeit,
     hStundenOhneZuschlag,
     hStundenMitZuschlag,
+    hRechenweg,
     kHerkunftSpalten
 };
 
@@ -73,7 +74,8 @@ inline constexpr std::array<std::string_view, kHerkunftSpalten> kHerkunftKoepfe{
                                                                                 "min je Stück",
                                                                                 "Fixzeit min",
                                                                                 "Stunden ohne Zuschlag",
-                                                                                "Stunden mit Zuschlag"};
+                                                                                "Stunden mit Zuschlag",
+                                                                                "Rechenweg"};
 
 // One row's fields, each already a CSV field (see CsvField), by column.
 using TCsvZeile = std::array<std::string, kCsvSpalten>;

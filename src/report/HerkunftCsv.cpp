@@ -51,6 +51,10 @@ THerkunftZeile SatzSpalten(const THerkunft& herkunft, const THerkunftSatz& satz)
     s[hFixzeit] = Zahl(satz.TaFixZt, 2);
     s[hStundenOhneZuschlag] = Zahl(satz.Stunden, 4);
     s[hStundenMitZuschlag] = Zahl(sollstd::TSollStunden::MitZuschlag(satz.Stunden, herkunft.VertZuschl), 4);
+    std::string rechenweg;
+    for (const THerkunftBeitrag& b : satz.Beitraege)
+        rechenweg += (rechenweg.empty() ? "" : " + ") + RechenwegText(b, satz.TaEinhKz);
+    s[hRechenweg] = CsvField(rechenweg);
     return s;
 }
 

@@ -11,6 +11,8 @@
 //   min je Einheit, min je Stück, Fixzeit min (its share)
 //   Stunden ohne Zuschlag, Stunden mit Zuschlag   four decimals; summed per reporting activity
 //                                                 they give its target hours
+//   Rechenweg                how each source's pieces and quantity came about (see RechenwegText),
+//                            several joined by " + " in the order of Herkunft
 #include "report/ReportData.h"
 #include "sollstd/Herkunft.h"
 

@@ -32,7 +32,8 @@ div.hk-saetze p{margin:.2em 0;font-size:.9em}
 em.geaendert{font-style:normal;font-size:.85em;margin-left:.5em}
 table.saetze{font-size:.9em}
 table.saetze td:nth-child(n+3){text-align:right;white-space:nowrap}
-table.saetze td:nth-child(4){text-align:left}
+table.saetze td:nth-child(4),table.saetze td:nth-child(10){text-align:left}
+table.saetze td:nth-child(10){white-space:normal;color:#56606b}
 table.saetze td:nth-child(2){white-space:nowrap}
 table.saetze tr.p th{background:#f5f7f9;text-align:left;font-weight:600}
 table.saetze tr.t th{text-align:left;font-weight:normal;font-style:italic;padding-left:1.2em}
@@ -100,16 +101,17 @@ void AppendSatz(std::string& out, const THerkunft& herkunft, const THerkunftSatz
                               : fmt::format("{} Quellen:", s.Beitraege.size()),
                       s.TaName.empty() ? s.Taetigkeit : s.Taetigkeit + " " + s.TaName, Menge(s.EhMenge),
                       s.TaEinhKz, Menge(s.Stueck), Minuten(s.TaVarEh), Minuten(s.TaVarSt), Minuten(s.TaFixZt),
-                      FormatHours(s.Stunden)});
+                      FormatHours(s.Stunden), einzeln ? RechenwegText(s.Beitraege.front(), s.TaEinhKz) : ""});
     if (einzeln)
         return;
     for (const THerkunftBeitrag& b : s.Beitraege) {
         out += R"(<tr class="q"><td>)";
         out += HtmlEscape(QuellText(herkunft, s, b));
         fmt::format_to(
-            Out(out),
-            "</td><td></td><td>{}</td><td></td><td>{}</td><td></td><td></td><td></td><td></td></tr>\n",
+            Out(out), "</td><td></td><td>{}</td><td></td><td>{}</td><td></td><td></td><td></td><td></td><td>",
             Menge(b.EhMenge), Menge(b.Stueck));
+        out += HtmlEscape(RechenwegText(b, s.TaEinhKz));
+        out += "</td></tr>\n";
     }
 }
 
@@ -120,14 +122,14 @@ void AppendGruppe(std::string& out, const THerkunft& herkunft, const THerkunftGr
     out +=
         "<table class=\"saetze\">\n<thead><tr><th>Herkunft</th><th>Tätigkeit</th><th>Menge</th><th>Einheit</th>"
         "<th>Stück</th><th>min/Einheit</th><th>min/Stück</th><th>Fixzeit min</th>"
-        "<th>Stunden ohne Zuschlag</th></tr></thead>\n<tbody>\n";
+        "<th>Stunden ohne Zuschlag</th><th>Rechenweg</th></tr></thead>\n<tbody>\n";
     for (const TGliederung& g : Gliedere(herkunft, gruppe)) {
         if (g.Art == TGliederung::TArt::Satz) {
             AppendSatz(out, herkunft, *g.Satz);
             continue;
         }
-        out += g.Art == TGliederung::TArt::Position ? R"(<tr class="p"><th colspan="9">)"
-                                                    : R"(<tr class="t"><th colspan="9">)";
+        out += g.Art == TGliederung::TArt::Position ? R"(<tr class="p"><th colspan="10">)"
+                                                    : R"(<tr class="t"><th colspan="10">)";
         out += HtmlEscape(g.Kopf);
         out += "</th></tr>\n";
     }
@@ -157,7 +159,8 @@ std::string HerkunftHtml(const TOrderHours& order, const THerkunft& herkunft) {
         out += "</ul>\n";
     }
     out += "<p class=\"hinweis\">" + std::string(kSaetzeErklaert) +
-           " Eine Zeile mit ▸ öffnet sich per Klick auf die Sätze, aus denen ihr Soll kommt.</p>\n";
+           " Eine Zeile mit ▸ öffnet sich per Klick auf die Sätze, aus denen ihr Soll kommt; ihre Spalte "
+           "Rechenweg zeigt, wie Stück und Menge entstehen.</p>\n";
     out += "<div class=\"hk\">\n<div class=\"hk-kopf\"><span>Tätigkeit</span><span>Bezeichnung</span>"
            "<span>Kostenstelle</span><span class=\"n\">Soll</span><span class=\"n\">Ist</span>"
            "<span class=\"n\">Differenz</span><span class=\"n\">%</span></div>\n";

@@ -55,7 +55,7 @@ std::size_t Characters(std::string_view text) {
 // their own stand between the rows.
 class TTextTabelle {
 public:
-    static constexpr std::size_t kSpalten = 9;
+    static constexpr std::size_t kSpalten = 10;
     using TZeile = std::array<std::string, kSpalten>;
 
     void Kopf(const std::string& line) { FZeilen.push_back({line, {}}); }
@@ -76,7 +76,7 @@ public:
             for (std::size_t c = 0; c < kSpalten; ++c) {
                 const std::string fill(width[c] - Characters(z.second[c]), ' ');
                 // Text columns left, figures right.
-                line += c < 2 || c == 3 ? z.second[c] + fill : fill + z.second[c];
+                line += c < 2 || c == 3 || c == kSpalten - 1 ? z.second[c] + fill : fill + z.second[c];
                 if (c + 1 < kSpalten)
                     line += "  ";
             }
@@ -97,7 +97,7 @@ void AppendGruppe(std::vector<std::string>& lines, const THerkunft& herkunft, co
                                 SaetzeText(gruppe.Saetze.size())));
     TTextTabelle tabelle;
     tabelle.Zeile({"Herkunft", "Tätigkeit", "Menge", "Einheit", "Stück", "min/Einheit", "min/Stück",
-                   "Fixzeit min", "Stunden"});
+                   "Fixzeit min", "Stunden", "Rechenweg"});
     for (const TGliederung& g : Gliedere(herkunft, gruppe)) {
         if (g.Art != TGliederung::TArt::Satz) {
             tabelle.Kopf((g.Art == TGliederung::TArt::Position ? "  " : "    ") + g.Kopf);
@@ -108,11 +108,12 @@ void AppendGruppe(std::vector<std::string>& lines, const THerkunft& herkunft, co
         tabelle.Zeile({einzeln ? QuellText(herkunft, s, s.Beitraege.front())
                                : fmt::format("{} Quellen:", s.Beitraege.size()),
                        Named(s.Taetigkeit, s.TaName), Menge(s.EhMenge), s.TaEinhKz, Menge(s.Stueck),
-                       Minuten(s.TaVarEh), Minuten(s.TaVarSt), Minuten(s.TaFixZt), FormatNumber(s.Stunden)});
+                       Minuten(s.TaVarEh), Minuten(s.TaVarSt), Minuten(s.TaFixZt), FormatNumber(s.Stunden),
+                       einzeln ? RechenwegText(s.Beitraege.front(), s.TaEinhKz) : std::string()});
         if (!einzeln)
             for (const THerkunftBeitrag& b : s.Beitraege)
                 tabelle.Zeile({"  " + QuellText(herkunft, s, b), "", Menge(b.EhMenge), "", Menge(b.Stueck),
-                               "", "", "", ""});
+                               "", "", "", "", RechenwegText(b, s.TaEinhKz)});
     }
     tabelle.AppendTo(lines);
 }
@@ -187,6 +188,59 @@ std::string LageText(const std::string& code) {
         if (code == kurz)
             return code + ": " + std::string(name);
     return code;
+}
+
+namespace {
+
+// A factor or a count as short as it is exact to three decimals: "2", "1,5", "0,125".
+std::string Kurz(double value) {
+    std::string text = FormatNumber(value, 3);
+    if (text.find(',') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == ',')
+            text.pop_back();
+    }
+    return text;
+}
+
+// The dimensions the unit measures, with their names.
+std::string Masse(const solltat::TSollRechenweg& w, const std::string& einheit) {
+    if (einheit == "M1")
+        return Kurz(w.Laenge) + " mm (Länge)";
+    if (einheit == "M2")
+        return Kurz(w.Laenge) + " × " + Kurz(w.Breite) + " mm (Länge × Breite)";
+    if (einheit == "M3")
+        return Kurz(w.Laenge) + " × " + Kurz(w.Breite) + " × " + Kurz(w.Dicke) +
+               " mm (Länge × Breite × Dicke)";
+    return {};
+}
+
+} // namespace
+
+std::string RechenwegText(const THerkunftBeitrag& beitrag, const std::string& einheit) {
+    const solltat::TSollRechenweg& w = beitrag.Weg;
+    std::string text = w.Kante.empty() ? std::string() : LageText(std::string(w.Kante)) + ": ";
+    text += Kurz(w.JeEinheit);
+    bool multipliziert = false;
+    auto faktor = [&](std::string_view name, double value) {
+        if (value == 1.0)
+            return;
+        text += " × " + std::string(name) + " " + Kurz(value);
+        multipliziert = true;
+    };
+    if (w.PosMenge) {
+        text += " × Positionsmenge " + Kurz(*w.PosMenge);
+        multipliziert = true;
+    }
+    faktor("Keytabelle", w.Schluessel);
+    faktor("Erschwernis", w.Erschwernis);
+    faktor("Materialfaktor", w.Materialfaktor);
+    text += (multipliziert ? " = " + Menge(beitrag.Stueck) : std::string()) + " Stück";
+    if (w.CNCWert != 0)
+        text += "; CNC-Wert " + Kurz(w.CNCWert) + " je Stück";
+    else if (w.Masse && !Masse(w, einheit).empty())
+        text += "; je Stück " + Masse(w, einheit);
+    return text;
 }
 
 std::string SaetzeText(std::size_t count) { return count == 1 ? "1 Satz" : fmt::format("{} Sätze", count); }

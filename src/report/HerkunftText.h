@@ -36,6 +36,10 @@ std::string Zuschlag(double vertZuschl);
 extern const std::string_view kSaetzeErklaert;
 // A part-type row's position code spelled out: "KV: Kante vorne"; an unknown code as it is.
 std::string LageText(const std::string& code);
+// How a report's pieces and quantity in the record's unit came about, as a product:
+// "2 × Positionsmenge 3 × Erschwernis 1,5 = 9 Stück; je Stück 998 × 600 mm (Länge × Breite)".
+// Factors of 1 are left out; an edge of a row on all four edges is named first.
+std::string RechenwegText(const sollstd::THerkunftBeitrag& beitrag, const std::string& einheit);
 // "1 Satz", "3 Sätze".
 std::string SaetzeText(std::size_t count);
 

@@ -76,24 +76,16 @@ public:
     }
 
     void Beitrag(const solltat::TMSTRecord& record, const solltat::TSollHerkunft& origin,
-                 const std::string& TatMaterial, double EhMenge, double Stueck) override {
+                 const std::string& TatMaterial, const solltat::TSollRechenweg& weg, double EhMenge,
+                 double Stueck) override {
         const auto [at, created] =
             FSaetze.try_emplace(Key{record.SollPos, record.Element, record.Taetigkeit});
         if (created) {
             FPositionen.try_emplace(record.SollPos, FPositionen.size());
             at->second.Stelle = {FPositionen.at(record.SollPos), record.Element, FSaetze.size()};
         }
-        std::vector<THerkunftBeitrag>& list = at->second.Beitraege;
         const std::string& tatMaterial = TatMaterial == origin.Quelle.Material ? kNone : TatMaterial;
-        const auto same = std::find_if(list.begin(), list.end(), [&](const THerkunftBeitrag& b) {
-            return b.Quelle == origin.Quelle && b.TatMaterial == tatMaterial;
-        });
-        if (same == list.end()) {
-            list.push_back({origin.Quelle, tatMaterial, EhMenge, Stueck});
-        } else {
-            same->EhMenge += EhMenge;
-            same->Stueck += Stueck;
-        }
+        at->second.Beitraege.push_back({origin.Quelle, tatMaterial, EhMenge, Stueck, weg});
         if (origin.bPosTyp)
             Teiletypen.try_emplace({origin.SollPos, origin.Quelle.BgLf, origin.Element},
                                    THerkunftTeiletyp{origin.ApTyName, origin.ApTyText});

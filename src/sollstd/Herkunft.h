@@ -24,12 +24,13 @@ struct TSollStammdaten;
 
 namespace sollist::sollstd {
 
-// The quantities one source gave a record. A source that reports more than once (an activity
-// row on all four edges) is summed.
+// The quantities one report of a source gave a record, and how they came about. A source that
+// reports more than once (an activity row on all four edges) gives one each time.
 struct THerkunftBeitrag {
     solltat::TSollQuelle Quelle;
     std::string TatMaterial; // material rows: the material whose activity it is, when another one
     double EhMenge = 0, Stueck = 0;
+    solltat::TSollRechenweg Weg{};
 };
 
 // A record of the calculation with the figures SOLLTAT holds, which are those the run sums.

@@ -5,7 +5,9 @@
 // tells an observer of every quantity with its source, so that an explanation can show all of
 // them without changing what the records sum to.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace sollist::solltat {
 
@@ -30,6 +32,22 @@ struct TSollQuelle {
     bool operator==(const TSollQuelle&) const = default;
 };
 
+// How a reported quantity came about. Its pieces are
+//   JeEinheit x PosMenge (if set) x Schluessel x Erschwernis x Materialfaktor,
+// its unit quantity the same pieces measured in the unit of the activity: with the dimensions
+// where Masse is set, times CNCWert for a CNC row.
+struct TSollRechenweg {
+    double JeEinheit = 0;             // the row's quantity (per position unit where PosMenge multiplies it)
+    std::optional<double> PosMenge{}; // the position quantity that multiplied it, if one did
+    double Schluessel = 1;            // quantity factor of the key table that resolved the material
+    double Erschwernis = 1;           // difficulty: position activity row, or assembly x part type (x row)
+    double Materialfaktor = 1;        // factor of the material's activity row
+    double CNCWert = 0;               // CNC rows: the value of the part type's CNC formula per piece
+    bool Masse = false;               // the unit quantity measures Laenge, Breite, Dicke (mm)
+    double Laenge = 0, Breite = 0, Dicke = 0;
+    std::string_view Kante{}; // an activity row on all four edges: the edge measured
+};
+
 // Told of every quantity a record receives. The order hours run sets none.
 class TSollBeobachter {
 public:
@@ -37,7 +55,8 @@ public:
     // `record` already holds the quantity. TatMaterial: for material rows the material whose
     // activity it is (the row's material, its key-table material or a continuation).
     virtual void Beitrag(const TMSTRecord& record, const TSollHerkunft& origin,
-                         const std::string& TatMaterial, double EhMenge, double Stueck) = 0;
+                         const std::string& TatMaterial, const TSollRechenweg& weg, double EhMenge,
+                         double Stueck) = 0;
     // A data problem of the calculation, which then goes to the observer instead of the
     // calculation error log: an explanation is no run and leaves the run's log alone.
     virtual void Datenproblem(const std::string& text) = 0;

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 namespace sollist::solltat {
 
 namespace {
@@ -156,7 +158,10 @@ void TSolltat::CalcPositionMaterials(const std::string& OfNumm, const std::strin
                                    .Quelle = {.Art = TQuellArt::Positionsmaterial,
                                               .Zeile = lfNr,
                                               .Material = apmaMaNumm.AsString()}};
-        AddMaterial(origin, origin.Quelle.Material, laenge, breite, dicke, menge, 1.0);
+        const TSollRechenweg weg{.JeEinheit = apmaSollMe.AsFloat(),
+                                 .PosMenge = apmaMgMult.AsBoolean() ? std::optional(pmApMenge.AsFloat())
+                                                                    : std::nullopt};
+        AddMaterial(origin, weg, origin.Quelle.Material, laenge, breite, dicke, menge, 1.0);
     }
     pm.Close();
 }
@@ -183,7 +188,11 @@ void TSolltat::CalcPositionActivities(const std::string& OfNumm, const std::stri
                                    .PosMenge = ptApMenge.AsFloat(),
                                    .Mwst = ptMwWert.AsFloat(),
                                    .Quelle = {.Art = TQuellArt::Positionstaetigkeit, .Zeile = lfd}};
-        AddTaetigkeit(origin, ptTaNumm.AsString(), ehMenge * erschw, menge * erschw, lfd,
+        const TSollRechenweg weg{.JeEinheit = ptSollMe.AsFloat(),
+                                 .PosMenge =
+                                     ptMgMult.AsBoolean() ? std::optional(ptApMenge.AsFloat()) : std::nullopt,
+                                 .Erschwernis = erschw};
+        AddTaetigkeit(origin, weg, ptTaNumm.AsString(), ehMenge * erschw, menge * erschw, lfd,
                       ptBezeich.AsString());
     }
     pt.Close();
@@ -225,11 +234,28 @@ void TSolltat::CalcPartTypes(const std::string& OfNumm, const std::string& filte
         for (const auto& tat : reports.Taetigkeiten) {
             origin.Quelle =
                 tat.CNC ? CNCQuelle(part, cncRows[tat.Zeile]) : TaetigkeitQuelle(part, activities[tat.Zeile]);
-            AddTaetigkeit(origin, tat.TaNumm, tat.EhMenge, tat.Stueck);
+            const TSollRechenweg weg{.JeEinheit = t.Menge,
+                                     .PosMenge = part.ApMenge,
+                                     .Erschwernis = tat.Erschwernis,
+                                     .CNCWert = tat.CNCWert,
+                                     .Masse = !tat.CNC,
+                                     .Laenge = tat.Laenge,
+                                     .Breite = tat.Breite,
+                                     .Dicke = tat.Dicke,
+                                     .Kante = tat.Kante};
+            AddTaetigkeit(origin, weg, tat.TaNumm, tat.EhMenge, tat.Stueck);
         }
         for (const auto& mat : reports.Materialien) {
             origin.Quelle = MaterialQuelle(part, materials[mat.Zeile]);
-            AddMaterial(origin, mat.MaNumm, mat.Laenge, mat.Breite, mat.Dicke, mat.Menge, reports.Erschw);
+            const TSollRechenweg weg{.JeEinheit = static_cast<double>(materials[mat.Zeile].Menge) * t.Menge,
+                                     .PosMenge = part.ApMenge,
+                                     .Erschwernis = reports.Erschw,
+                                     .Masse = true,
+                                     .Laenge = mat.Laenge,
+                                     .Breite = mat.Breite,
+                                     .Dicke = mat.Dicke};
+            AddMaterial(origin, weg, mat.MaNumm, mat.Laenge, mat.Breite, mat.Dicke, mat.Menge,
+                        reports.Erschw);
         }
     }
 }
@@ -249,8 +275,8 @@ void TSolltat::DistributeFixZt() {
 
 // A key-table material is first resolved through GETKEYTAB to a concrete material and a
 // quantity factor that stays in force for the rest of the chain.
-void TSolltat::AddMaterial(const TSollHerkunft& origin, std::string Material, double Laenge, double Breite,
-                           double Dicke, double Menge, double Erschw) {
+void TSolltat::AddMaterial(const TSollHerkunft& origin, TSollRechenweg weg, std::string Material,
+                           double Laenge, double Breite, double Dicke, double Menge, double Erschw) {
     if (!(Menge > 0))
         return; // also ends for a quantity that is not a number
     auto& dm = *dm_Solltat;
@@ -270,12 +296,14 @@ void TSolltat::AddMaterial(const TSollHerkunft& origin, std::string Material, do
             }
             Material = found->KyTabMat;
             Menge *= found->Menge;
+            weg.Schluessel *= found->Menge;
         }
         aMatTat->LoadMat(Material);
         for (const TMT_Tat& tat : aMatTat->Material().Tats) {
             const double factor = tat.Erschw * Erschw;
             const double ehMenge = CalcEhMenge(tat.Einhkz, Laenge, Breite, Dicke, Menge);
-            AddTaetigkeit(origin, tat.TaNumm, ehMenge * factor, Menge * factor, 0, {}, Material);
+            weg.Materialfaktor = tat.Erschw;
+            AddTaetigkeit(origin, weg, tat.TaNumm, ehMenge * factor, Menge * factor, 0, {}, Material);
         }
         handled.insert(passMaterial);
         Material = stamm != nullptr ? stamm->MaForts : std::string();
@@ -283,8 +311,9 @@ void TSolltat::AddMaterial(const TSollHerkunft& origin, std::string Material, do
 }
 
 // The report that creates the record fixes its descriptive values.
-void TSolltat::AddTaetigkeit(const TSollHerkunft& origin, const std::string& Taetigkeit, double EhMenge,
-                             double Stueck, std::int32_t PosT1Lfd, const std::string& TaName,
+void TSolltat::AddTaetigkeit(const TSollHerkunft& origin, const TSollRechenweg& weg,
+                             const std::string& Taetigkeit, double EhMenge, double Stueck,
+                             std::int32_t PosT1Lfd, const std::string& TaName,
                              const std::string& TatMaterial) {
     auto& dm = *dm_Solltat;
     TMSTRecord* rec = dm.FindSMRecord(origin.SollPos, origin.Element, Taetigkeit);
@@ -330,7 +359,7 @@ void TSolltat::AddTaetigkeit(const TSollHerkunft& origin, const std::string& Tae
     rec->Stueck += Stueck;
     ht[Taetigkeit] += Stueck;
     if (Beobachter != nullptr)
-        Beobachter->Beitrag(*rec, origin, TatMaterial, EhMenge, Stueck);
+        Beobachter->Beitrag(*rec, origin, TatMaterial, weg, EhMenge, Stueck);
 }
 
 void TSolltat::LogFehler(const std::string& text) {

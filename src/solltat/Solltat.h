@@ -91,14 +91,16 @@ private:
     void DistributeFixZt();
 
     // Reports the activities of a material and of its chain of continuation materials.
-    void AddMaterial(const TSollHerkunft& origin, std::string Material, double Laenge, double Breite,
-                     double Dicke, double Menge, double Erschw);
+    // weg: how Menge came about, for the observer; the material's factors are added to it.
+    void AddMaterial(const TSollHerkunft& origin, TSollRechenweg weg, std::string Material, double Laenge,
+                     double Breite, double Dicke, double Menge, double Erschw);
     // Finds or creates the record of (SollPos, Element, Taetigkeit) and adds the quantities.
     // PosT1Lfd and TaName: the position activity row that reports it, 0 and "" otherwise;
-    // TatMaterial: the material whose activity it is, for the observer.
-    void AddTaetigkeit(const TSollHerkunft& origin, const std::string& Taetigkeit, double EhMenge,
-                       double Stueck, std::int32_t PosT1Lfd = 0, const std::string& TaName = {},
-                       const std::string& TatMaterial = {});
+    // TatMaterial and weg: the material whose activity it is and how the quantities came
+    // about, for the observer.
+    void AddTaetigkeit(const TSollHerkunft& origin, const TSollRechenweg& weg, const std::string& Taetigkeit,
+                       double EhMenge, double Stueck, std::int32_t PosT1Lfd = 0,
+                       const std::string& TaName = {}, const std::string& TatMaterial = {});
 
     // Writes a data problem to the error log and sets bFehler.
     void LogFehler(const std::string& text);

@@ -62,6 +62,7 @@ MaterialAnalysis AnalyseMaterials(std::span<const TTeileTypMaterial> rows, bool 
 
 struct Measure {
     double Laenge, Breite, Dicke;
+    std::string_view Kante{}; // a row on all four edges: the edge
 };
 
 // What an activity row measures, one entry per AddTaetigkeit call: each edge it names
@@ -70,14 +71,15 @@ std::vector<Measure> ActivityMeasures(const std::string& code, const formula::TF
                                       const MaterialAnalysis& a) {
     std::vector<Measure> measures;
     const bool all = code == "KA";
+    auto edge = [all](std::string_view name) { return all ? name : std::string_view(); };
     if (all || code == "KV")
-        measures.push_back({t.Laenge, t.Dicke, a.KV});
+        measures.push_back({t.Laenge, t.Dicke, a.KV, edge("KV")});
     if (all || code == "KH")
-        measures.push_back({t.Laenge, t.Dicke, a.KH});
+        measures.push_back({t.Laenge, t.Dicke, a.KH, edge("KH")});
     if (all || code == "KR")
-        measures.push_back({t.Breite, t.Dicke, a.KR});
+        measures.push_back({t.Breite, t.Dicke, a.KR, edge("KR")});
     if (all || code == "KL")
-        measures.push_back({t.Breite, t.Dicke, a.KL});
+        measures.push_back({t.Breite, t.Dicke, a.KL, edge("KL")});
     if (!IsEdgeText(code))
         measures.push_back({t.Laenge, t.Breite, t.Dicke});
     return measures;
@@ -148,16 +150,28 @@ TTeileTypMeldungen CalcTeileTyp(const TTeileTypZeile& part, const formula::TF_TT
         const double erschw = out.Erschw * act.Erschw;
         for (const Measure& m : ActivityMeasures(act.Lage, t, analysis))
             out.Taetigkeiten.push_back(
-                {act.TaNumm, CalcEhMenge(act.TaEinhKz, m.Laenge, m.Breite, m.Dicke, pieces) * erschw,
-                 pieces * erschw, false, row});
+                {.TaNumm = act.TaNumm,
+                 .EhMenge = CalcEhMenge(act.TaEinhKz, m.Laenge, m.Breite, m.Dicke, pieces) * erschw,
+                 .Stueck = pieces * erschw,
+                 .Zeile = row,
+                 .Erschwernis = erschw,
+                 .Laenge = m.Laenge,
+                 .Breite = m.Breite,
+                 .Dicke = m.Dicke,
+                 .Kante = m.Kante});
     }
 
     for (std::size_t row = 0; row < cncRows.size(); ++row) {
         const TTeileTypCNC& cnc = cncRows[row];
         const double value = t.GetCNCTatValue(cnc.LfNr, 0);
-        out.Taetigkeiten.push_back({cnc.TaNumm,
-                                    CalcEhMenge(cnc.TaEinhKz, 1.0, 1.0, 1.0, pieces * value) * out.Erschw,
-                                    pieces * out.Erschw, true, row});
+        out.Taetigkeiten.push_back(
+            {.TaNumm = cnc.TaNumm,
+             .EhMenge = CalcEhMenge(cnc.TaEinhKz, 1.0, 1.0, 1.0, pieces * value) * out.Erschw,
+             .Stueck = pieces * out.Erschw,
+             .CNC = true,
+             .Zeile = row,
+             .Erschwernis = out.Erschw,
+             .CNCWert = value});
     }
 
     const auto measures = MaterialMeasures(materials, part, t, analysis, coreThickness);

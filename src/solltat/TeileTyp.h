@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sollist::formula {
@@ -54,11 +55,18 @@ struct TTeileTypCNC {
 // CNC rows), then materials in hand-on order.
 struct TTeileTypMeldungen {
     // Zeile: the index of the reporting row in the part type's activity or CNC run.
+    // Erschwernis, the dimensions, CNCWert and Kante: how the quantities came about, for an
+    // explanation (the difficulty multiplied in; the dimensions an activity row measured; the
+    // CNC value of a CNC row; the edge of a row on all four edges).
     struct Taetigkeit {
         std::string TaNumm;
         double EhMenge = 0, Stueck = 0;
         bool CNC = false;
         std::size_t Zeile = 0;
+        double Erschwernis = 1;
+        double Laenge = 0, Breite = 0, Dicke = 0;
+        double CNCWert = 0;
+        std::string_view Kante{};
     };
     // Zeile: the index of the material row in the part type's material run.
     struct Material {

@@ -63,10 +63,10 @@ TEST_P(HerkunftProcess, ExplainsTheOrderAsATableAndStoresNothing) {
         run.output.find(
             "\nMONTBAU Montage Baustelle, Kostenstelle MON: 8,00 h ohne Zuschlag, 8,80 h mit Zuschlag (1 Satz)\n"
             "      Herkunft              Tätigkeit                 Menge  Einheit  Stück  min/Einheit  "
-            "min/Stück  Fixzeit min  Stunden\n"
+            "min/Stück  Fixzeit min  Stunden  Rechenweg\n"
             "  Position 4 Montage und Planung\n"
             "      Positionstätigkeit 1  MONTBAU Kueche montieren  8,000  STK      8,000         0,00      "
-            "60,00         0,00     8,00\n"),
+            "60,00         0,00     8,00  8 Stück\n"),
         std::string::npos)
         << run.output;
     // Two materials of a position asking for one activity, each with its share.
@@ -74,9 +74,11 @@ TEST_P(HerkunftProcess, ExplainsTheOrderAsATableAndStoresNothing) {
                   "      2 Quellen:                                         BESCHL Beschlaege montieren  "
                   "12,000  STK      12,000         0,00       4,00         0,00     0,80\n"
                   "        Positionsmaterial 1: TOPFBAND Topfband 110 Grad                                "
-                  "6,000            6,000\n"
+                  "6,000            6,000                                                "
+                  "2 × Positionsmenge 3 = 6,000 Stück\n"
                   "        Positionsmaterial 2: AUSZUG Vollauszug 500 mm                                  "
-                  "6,000            6,000\n"),
+                  "6,000            6,000                                                "
+                  "1 × Positionsmenge 3 × Materialfaktor 2 = 6,000 Stück\n"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(db.QueryValue(testdata::AufsStdListing), stored);

@@ -301,7 +301,7 @@ TEST(BerichtBrowser, HerkunftOpensAnActivityOntoItsRecordsAndIsPhotographed) {
     ASSERT_EQ(records.size(), 4u);
     std::vector<std::vector<std::string>> recordRows, sourceRows;
     for (const auto& cells : BodyRows(mont)) {
-        if (cells.size() == 9)
+        if (cells.size() == 10)
             (cells[1].empty() ? sourceRows : recordRows).push_back(cells);
     }
     ASSERT_EQ(recordRows.size(), records.size());
@@ -314,6 +314,7 @@ TEST(BerichtBrowser, HerkunftOpensAnActivityOntoItsRecordsAndIsPhotographed) {
     ASSERT_EQ(sourceRows.size(), 2u);
     EXPECT_EQ(sourceRows[0][0], "Positionsmaterial 1: TOPFBAND Topfband 110 Grad");
     EXPECT_EQ(sourceRows[1][0], "Positionsmaterial 2: AUSZUG Vollauszug 500 mm");
+    EXPECT_EQ(sourceRows[1][9], "1 × Positionsmenge 3 × Materialfaktor 2 = 6,000 Stück") << "its derivation";
     EXPECT_EQ(recordRows[1][0], "Positionstätigkeit 1");
     EXPECT_NE(mont.find("Position 2 Hochschrank mit Lackfront"), std::string::npos);
 
@@ -366,7 +367,7 @@ f.onload=function(){var d=f.contentDocument;
   put('zuVorher',s.parentNode.open);s.click();put('aufNachher',s.parentNode.open);
   put('summary',[].map.call(s.children,function(c){return c.textContent;}).join('|'));
   put('saetze',[].filter.call(s.parentNode.querySelectorAll('table.saetze tbody tr'),function(tr){
-    return tr.querySelectorAll('td').length==9;}).length);
+    return tr.querySelectorAll('td').length==10;}).length);
   put('zurueck',d.querySelector('a[href="../index.html"]')!=null);
   f.src=f.contentWindow.location.href.replace(/auftrag\/[^\/]*$/,'')+odd;
  }else{

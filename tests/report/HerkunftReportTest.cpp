@@ -6,6 +6,7 @@
 #include "report/CsvColumns.h"
 #include "report/HerkunftCsv.h"
 #include "report/HerkunftHtml.h"
+#include "report/HerkunftText.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,14 @@ THerkunft Explanation() {
     h.Materialien = {{"M1", "Platte; \"roh\""}, {"M2", "<Band>"}};
 
     THerkunftSatz mont{"1", 0, "MONT", "Montage", "STK", 4, 4, 0, 15, 0, 1.0, {}};
-    mont.Beitraege = {{{TQuellArt::Positionsmaterial, 0, 1, "", "M1"}, "", 3, 3},
-                      {{TQuellArt::Positionsmaterial, 0, 2, "", "M2"}, "", 1, 1}};
+    mont.Beitraege = {{{TQuellArt::Positionsmaterial, 0, 1, "", "M1"}, "", 3, 3, {.JeEinheit = 3}},
+                      {{TQuellArt::Positionsmaterial, 0, 2, "", "M2"}, "", 1, 1, {.JeEinheit = 1}}};
     THerkunftSatz kanten{"1", 2, "KANTEN", "Kanten", "M1", 1234.5, 2, 2, 0, 0, 1.0, {}};
-    kanten.Beitraege = {{{TQuellArt::TeiletypTaetigkeit, 1, 1, "KV", ""}, "", 1234.5, 2}};
+    kanten.Beitraege = {{{TQuellArt::TeiletypTaetigkeit, 1, 1, "KV", ""},
+                         "",
+                         1234.5,
+                         2,
+                         {.JeEinheit = 1, .PosMenge = 2, .Masse = true, .Laenge = 617250, .Breite = 19}}};
     h.Gruppen.push_back({"MONT", "Montage", "MON", 2, 2.2, {mont, kanten}});
     THerkunftSatz zuschnitt{"1", 2, "ZUSCHN", "Zuschnitt", "M2", 1, 1, 60, 0, 0, 1.0, {}};
     zuschnitt.Beitraege = {{{TQuellArt::TeiletypMaterial, 1, 0, "GR", "M1"}, "M2", 1, 1}};
@@ -66,16 +71,16 @@ TEST(HerkunftHtml, EachActivityRowOpensOntoItsRecordsGroupedByPositionAndPartTyp
     EXPECT_EQ(Count(html, "<script"), 0u);
     EXPECT_NE(
         html.find(
-            R"(<tr class="p"><th colspan="9">Position 1 =Schrank &lt;b&gt;&amp;&quot;Eiche&quot;&#39;</th>)"),
+            R"(<tr class="p"><th colspan="10">Position 1 =Schrank &lt;b&gt;&amp;&quot;Eiche&quot;&#39;</th>)"),
         std::string::npos);
     EXPECT_NE(
         html.find(
-            R"(<tr class="t"><th colspan="9">Teiletyp 2: -Seite &lt;script&gt;alert(1)&lt;/script&gt; – )"
+            R"(<tr class="t"><th colspan="10">Teiletyp 2: -Seite &lt;script&gt;alert(1)&lt;/script&gt; – )"
             R"(Text &lt;i&gt;kursiv&lt;/i&gt;, Baugruppe 1 Korpus &amp; Co</th>)"),
         std::string::npos);
     // A record with two sources, each with its quantities beneath it.
     EXPECT_NE(html.find("<tr><td>2 Quellen:</td><td>MONT Montage</td><td>4,000</td><td>STK</td><td>4,000</td>"
-                        "<td>0,00</td><td>15,00</td><td>0,00</td><td>1,00 h</td></tr>\n"
+                        "<td>0,00</td><td>15,00</td><td>0,00</td><td>1,00 h</td><td></td></tr>\n"
                         R"(<tr class="q"><td>Positionsmaterial 1: M1 Platte; &quot;roh&quot;</td><td></td>)"
                         "<td>3,000</td><td></td><td>3,000</td>"),
               std::string::npos);
@@ -105,6 +110,53 @@ TEST(HerkunftHtml, ChangesSinceTheRunShowBothFigures) {
     stored.MitZuschlag = 3.3;
     EXPECT_EQ(Count(HerkunftHtml(unchanged, stored), "geändert"), 0u);
     EXPECT_EQ(HerkunftHtml(TOrderHours{}, THerkunft{}), "") << "nothing stored, nothing to explain";
+}
+
+// The derivation names every factor that is not 1, and the dimensions the record's unit measures.
+TEST(RechenwegText, NamesTheFactorsAndTheDimensionsTheUnitMeasures) {
+    using solltat::TSollRechenweg;
+    const struct {
+        TSollRechenweg weg;
+        double stueck;
+        const char* einheit;
+        const char* text;
+    } cases[] = {
+        {{.JeEinheit = 8}, 8, "STK", "8 Stück"},
+        {{.JeEinheit = 2.4, .Erschwernis = 2}, 4.8, "M2", "2,4 × Erschwernis 2 = 4,800 Stück"},
+        {{.JeEinheit = 2, .PosMenge = 3, .Schluessel = 1.08, .Erschwernis = 1.5, .Materialfaktor = 0.5},
+         4.86,
+         "STK",
+         "2 × Positionsmenge 3 × Keytabelle 1,08 × Erschwernis 1,5 × Materialfaktor 0,5 = 4,860 Stück"},
+        {{.JeEinheit = 1, .PosMenge = 3, .Masse = true, .Laenge = 720, .Breite = 558, .Dicke = 19},
+         3,
+         "M2",
+         "1 × Positionsmenge 3 = 3,000 Stück; je Stück 720 × 558 mm (Länge × Breite)"},
+        {{.JeEinheit = 1, .Masse = true, .Laenge = 720, .Breite = 558, .Dicke = 19},
+         1,
+         "M3",
+         "1 Stück; je Stück 720 × 558 × 19 mm (Länge × Breite × Dicke)"},
+        {{.JeEinheit = 2, .PosMenge = 1, .Masse = true, .Laenge = 560, .Breite = 19, .Kante = "KL"},
+         2,
+         "M1",
+         "KL: Kante links: 2 × Positionsmenge 1 = 2,000 Stück; je Stück 560 mm (Länge)"},
+        {{.JeEinheit = 2, .PosMenge = 3, .CNCWert = 22},
+         6,
+         "STK",
+         "2 × Positionsmenge 3 = 6,000 Stück; CNC-Wert 22 je Stück"},
+        // A position material measures in its own unit: no dimensions to show.
+        {{.JeEinheit = 3.2, .Materialfaktor = 1.5, .Laenge = 1000},
+         4.8,
+         "M1",
+         "3,2 × Materialfaktor 1,5 = 4,800 Stück"},
+        {{.JeEinheit = 1, .Masse = true, .Laenge = 720}, 1, "STK", "1 Stück"},
+        {{.JeEinheit = 1, .PosMenge = 0}, 0, "STK", "1 × Positionsmenge 0 = 0,000 Stück"},
+    };
+    for (const auto& c : cases) {
+        THerkunftBeitrag beitrag;
+        beitrag.Stueck = c.stueck;
+        beitrag.Weg = c.weg;
+        EXPECT_EQ(RechenwegText(beitrag, c.einheit), c.text);
+    }
 }
 
 TEST(HerkunftCsv, RowsKeepTheReportsRules) {
@@ -137,6 +189,8 @@ TEST(HerkunftCsv, RowsKeepTheReportsRules) {
     EXPECT_EQ(kanten[h(hTeiletypname)], "'-Seite <script>alert(1)</script>");
     EXPECT_EQ(kanten[h(hBaugruppe)], "1");
     EXPECT_EQ(kanten[h(hMengeJeEinheit)], "1234,500") << "decimal comma, no thousands point";
+    EXPECT_EQ(mont[h(hRechenweg)], "3 Stück + 1 Stück") << "one per source, in the order of Herkunft";
+    EXPECT_EQ(kanten[h(hRechenweg)], "1 × Positionsmenge 2 = 2,000 Stück; je Stück 617.250 mm (Länge)");
     EXPECT_EQ(rows[6][cTaetigkeit], "ZUS") << "groups not stored follow";
     EXPECT_NE(csv.find(";\"Positionsmaterial 1: M1 Platte; \"\"roh\"\""), std::string::npos) << "quoted";
 }

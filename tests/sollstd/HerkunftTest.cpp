@@ -7,6 +7,7 @@
 #include "SolltatTestData.h"
 #include "db/Catalogue.h"
 #include "db/Value.h"
+#include "solltat/TeileTyp.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,22 @@ std::vector<std::string> SolltatKeys(db::TIBCConnection& connection) {
 
 bool NearlyEqual(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(a)); }
 
+// A source's derivation multiplies out to the quantities it gave the record.
+void ExpectDerivationGivesQuantities(const THerkunftSatz& satz, const THerkunftBeitrag& b) {
+    const solltat::TSollRechenweg& w = b.Weg;
+    const double stueck =
+        w.JeEinheit * w.PosMenge.value_or(1.0) * w.Schluessel * w.Erschwernis * w.Materialfaktor;
+    EXPECT_TRUE(NearlyEqual(stueck, b.Stueck)) << "pieces " << stueck << " vs " << b.Stueck;
+    if (w.CNCWert != 0)
+        EXPECT_TRUE(NearlyEqual(solltat::CalcEhMenge(satz.TaEinhKz, 1, 1, 1, stueck * w.CNCWert), b.EhMenge));
+    else if (w.Masse)
+        EXPECT_TRUE(
+            NearlyEqual(solltat::CalcEhMenge(satz.TaEinhKz, w.Laenge, w.Breite, w.Dicke, stueck), b.EhMenge))
+            << w.Laenge << " x " << w.Breite << " x " << w.Dicke << " " << satz.TaEinhKz;
+    else // a position row measures in its own unit: its pieces, or nothing the unit counts
+        EXPECT_TRUE(b.EhMenge == 0 || NearlyEqual(b.EhMenge, stueck)) << b.EhMenge << " vs " << stueck;
+}
+
 // Checks an order's explanation, made just before on the connection, against the order's
 // stored rows and the calculation's records in SOLLTAT. Returns the number of records.
 std::size_t ExpectExplainsStoredRows(db::TIBCConnection& connection, const THerkunft& herkunft) {
@@ -98,6 +115,7 @@ std::size_t ExpectExplainsStoredRows(db::TIBCConnection& connection, const THerk
             for (const THerkunftBeitrag& b : satz.Beitraege) {
                 ehMenge += b.EhMenge;
                 stueck += b.Stueck;
+                ExpectDerivationGivesQuantities(satz, b);
             }
             EXPECT_TRUE(NearlyEqual(ehMenge, satz.EhMenge)) << keys.back() << ": " << ehMenge;
             EXPECT_TRUE(NearlyEqual(stueck, satz.Stueck)) << keys.back() << ": " << stueck;

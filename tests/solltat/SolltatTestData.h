@@ -41,13 +41,14 @@ struct TSolltatTestPeer {
     static double CalcEhMenge(const std::string& unit, double l, double b, double d, double m) {
         return solltat::CalcEhMenge(unit, l, b, d, m);
     }
+    // As the calculation calls them, with no account of how the quantities came about.
     template <class... Args>
-    static void AddTaetigkeit(TSolltat& s, Args&&... args) {
-        s.AddTaetigkeit(std::forward<Args>(args)...);
+    static void AddTaetigkeit(TSolltat& s, const TSollHerkunft& origin, Args&&... args) {
+        s.AddTaetigkeit(origin, TSollRechenweg{}, std::forward<Args>(args)...);
     }
     template <class... Args>
-    static void AddMaterial(TSolltat& s, Args&&... args) {
-        s.AddMaterial(std::forward<Args>(args)...);
+    static void AddMaterial(TSolltat& s, const TSollHerkunft& origin, Args&&... args) {
+        s.AddMaterial(origin, TSollRechenweg{}, std::forward<Args>(args)...);
     }
 };
 
