@@ -59,6 +59,8 @@ void PrintLine(const std::string& line);
 // feeds, and a log reader takes every console line for a message of its own. Line ends and tabs
 // become blanks; other control characters are shown as \xNN, so that neither a terminal nor a
 // log viewer acts on them (a carriage return would let the message overwrite the line's start).
+// Unlike the explanation's tables (Visible), which keep their columns with one picture per
+// character, an error line keeps the byte's value: a log is read to find out what came.
 std::string OneLine(std::string message);
 
 // The kind name of an error: the program's own kinds by name, anything else "Exception".
