@@ -52,6 +52,9 @@ TSolltatGenauigkeit ReadSolltatGenauigkeit(db::TIBCConnection& connection) {
     return genauigkeit;
 }
 
+// Compiled without fused multiply-add (CMakeLists.txt): the server rounds each product.
+double TSatzZahlen::Minuten() const { return TaFixZt + EhMenge * TaVarEh + Stueck * TaVarSt; }
+
 TSatzZahlen SatzZahlen(const TMSTRecord& record, const TSolltatGenauigkeit& genauigkeit) {
     // The server rounds a double to the nearest single, as the cast does, and refuses one
     // beyond the single range (the run ends there).

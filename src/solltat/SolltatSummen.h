@@ -30,7 +30,7 @@ struct TSatzZahlen {
 
     // kSatzMinuten in C++, the same operations in the same order as the server's: from the
     // row's figures it gives the server's value to the bit.
-    double Minuten() const { return TaFixZt + EhMenge * TaVarEh + Stueck * TaVarSt; }
+    double Minuten() const;
 };
 // Raises EOverflow for a figure beyond a single precision column's range, which the server
 // refuses to store.
