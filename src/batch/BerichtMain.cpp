@@ -1,6 +1,7 @@
 // sollist-bericht: the target-against-actual report of the open orders, from the hours the
 // order hours run stored in Auftrag and AufSStd, as one HTML page and, on request, as CSV.
 // Same settings as sollist (firmen.ini, ConnectionNr, password); reads the database only.
+#include "batch/BerichtWorkers.h"
 #include "batch/Console.h"
 #include "batch/Inputs.h"
 #include "batch/OpenDatabase.h"
@@ -11,7 +12,6 @@
 #include "config/LocalIni.h"
 #include "db/DMConnection.h"
 #include "db/Value.h"
-#include "report/BerichtHerkunft.h"
 #include "report/Csv.h"
 #include "report/DmBericht.h"
 #include "report/Html.h"
@@ -36,6 +36,7 @@ constexpr std::string_view kVersion = "sollist-bericht 1.0\n";
 
 constexpr std::string_view kUsage =
     "Aufruf: sollist-bericht [-o DATEI] [--csv DATEI] [--ordner ORDNER] [--order OFFERT]... [--herkunft]\n"
+    "                        [--jobs N]\n"
     "Schreibt den Soll-Ist-Bericht der offenen Aufträge als HTML-Seite, aus den Stunden, die\n"
     "sollist in Auftrag und AufSStd gespeichert hat. Die Datenbank wird nur gelesen.\n"
     "  -o DATEI        HTML-Bericht in DATEI (Vorgabe: sollist-bericht.html im aktuellen Ordner)\n"
@@ -47,6 +48,8 @@ constexpr std::string_view kUsage =
     "  --order OFFERT  nur dieses Offert; mehrfach möglich\n"
     "  --herkunft      je Tätigkeit eines Auftrags die Sätze der Sollberechnung, aus denen ihr\n"
     "                  Soll kommt (wird dafür neu berechnet, ohne etwas zu speichern)\n"
+    "  --jobs N        mit --ordner oder --herkunft: N Aufträge zugleich erklären, jeden auf\n"
+    "                  einer eigenen Verbindung (Vorgabe 1; 0 = so viele wie Prozessorkerne)\n"
     "  --help          diese Hilfe\n"
     "  --version       die Programmversion\n"
     "Die Datenbank nennt firmen.ini neben dem Programm, wie für sollist.\n"
@@ -61,14 +64,18 @@ struct TOptions : batch::TCommonOptions {
     std::string Html;   // empty: none (without --ordner: sollist-bericht.html)
     std::string Csv;    // empty: no CSV
     std::string Ordner; // empty: no site
+    unsigned Jobs = 1;  // workers of the explanations
 };
 
 TOptions ParseOptions(int argc, char** argv) {
     TOptions options;
     batch::WalkArguments(
-        argc, argv, options, {"-o", "--csv", "--ordner"},
+        argc, argv, options, {"-o", "--csv", "--ordner", "--jobs"},
         [&](std::string_view option, const std::string& value) {
-            (option == "-o" ? options.Html : option == "--csv" ? options.Csv : options.Ordner) = value;
+            if (option == "--jobs")
+                options.Jobs = batch::ParseJobs(option, value);
+            else
+                (option == "-o" ? options.Html : option == "--csv" ? options.Csv : options.Ordner) = value;
         });
     if (options.Html.empty() && options.Ordner.empty())
         options.Html = "sollist-bericht.html";
@@ -127,7 +134,7 @@ int Run(const TOptions& options, batch::TStopSignals& stop) {
             site.emplace(options.Ordner, figures);
         const bool keepHtml = options.Herkunft && !options.Html.empty();
         if (options.Herkunft || site)
-            report::ErklaereAuftraege(figures, context, [&](report::TOrderHours& order) {
+            batch::ErklaereAuftraege(figures, context, options.Jobs, [&](report::TOrderHours& order) {
                 if (site)
                     site->WriteOrderPage(figures, order);
                 if (!keepHtml)

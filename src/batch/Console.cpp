@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 namespace sollist::batch {
 
@@ -60,6 +62,20 @@ void WalkArguments(int argc, char** argv, TCommonOptions& common, std::initializ
         if (!TakeCommon(common, option, value))
             take(option, value);
     }
+}
+
+unsigned ParseWhole(std::string_view option, std::string_view text, const char* unit, unsigned max) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max)
+        throw TUsageError{
+            fmt::format("{} braucht eine ganze Zahl von {} (0 bis {}), nicht '{}'", option, unit, max, text)};
+    return value;
+}
+
+unsigned ParseJobs(std::string_view option, std::string_view text) {
+    const unsigned jobs = ParseWhole(option, text, "Verbindungen", kMaxJobs);
+    return jobs != 0 ? jobs : std::max(1U, std::thread::hardware_concurrency());
 }
 
 std::optional<int> BeginEntry(std::string_view program, std::string_view usage, std::string_view version,

@@ -36,6 +36,16 @@ struct TCommonOptions {
 void WalkArguments(int argc, char** argv, TCommonOptions& common, std::initializer_list<std::string_view> own,
                    const std::function<void(std::string_view option, const std::string& value)>& take);
 
+// An option's whole number from 0 to max, refused here (TUsageError naming the unit, "Sekunden")
+// rather than by the server at the first write.
+unsigned ParseWhole(std::string_view option, std::string_view text, const char* unit, unsigned max);
+
+// Most workers --jobs takes.
+inline constexpr unsigned kMaxJobs = 64;
+// --jobs N of sollist and sollist-bericht: N workers, each on a connection of its own; 0 one per
+// processor core.
+unsigned ParseJobs(std::string_view option, std::string_view text);
+
 // The start every entry shares: the standard descriptors made sure of (OpenStandardDescriptors),
 // standard output line-buffered, the command line read by parse (raising TUsageError), --help
 // and --version answered. The exit status when the entry ends here, else none.

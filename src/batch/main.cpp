@@ -14,14 +14,11 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -56,7 +53,6 @@ using batch::TUsageError;
 constexpr int kExitFinished = 0;
 constexpr int kExitSkipped = 3;
 constexpr int kExitRunActive = 4;
-constexpr unsigned kMaxJobs = 64;
 
 // --herkunft: explain the orders' target hours instead of storing them.
 struct TOptions : batch::TCommonOptions {
@@ -64,31 +60,15 @@ struct TOptions : batch::TCommonOptions {
     unsigned Jobs = 1; // workers of the run over all open orders
 };
 
-// Refused here, before connecting, rather than by the server at the first write.
-unsigned ParseWhole(std::string_view option, std::string_view text, const char* unit, unsigned max) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max)
-        throw TUsageError{
-            fmt::format("{} braucht eine ganze Zahl von {} (0 bis {}), nicht '{}'", option, unit, max, text)};
-    return value;
-}
-
-// --jobs 0: one worker per processor core.
-unsigned WorkersFor(unsigned jobs) {
-    return jobs != 0 ? jobs : std::max(1U, std::thread::hardware_concurrency());
-}
-
 TOptions ParseOptions(int argc, char** argv) {
     TOptions options;
     batch::WalkArguments(argc, argv, options, {"--lock-timeout", "--jobs"},
                          [&](std::string_view option, const std::string& value) {
                              if (option == "--lock-timeout")
-                                 options.LockTimeout = ParseWhole(option, value, "Sekunden",
-                                                                  db::TIBCConnection::MaxLockTimeout);
+                                 options.LockTimeout = batch::ParseWhole(option, value, "Sekunden",
+                                                                         db::TIBCConnection::MaxLockTimeout);
                              else
-                                 options.Jobs =
-                                     WorkersFor(ParseWhole(option, value, "Verbindungen", kMaxJobs));
+                                 options.Jobs = batch::ParseJobs(option, value);
                          });
     if (options.Herkunft && options.Orders.empty())
         throw TUsageError{"--herkunft braucht --order"};

@@ -5,6 +5,7 @@
 #include "report/HerkunftHtml.h"
 
 #include <set>
+#include <utility>
 
 namespace sollist::report {
 
@@ -28,14 +29,19 @@ std::vector<TAbgleich> Abgleiche(const TOrderHours& order, const sollstd::THerku
 
 bool Geaendert(double gespeichert, double jetzt) { return FormatHours(gespeichert) != FormatHours(jetzt); }
 
+TErklaerung ErklaereAuftrag(sollstd::THerkunftRechnung& rechnung, const TOrderHours& order) {
+    const sollstd::THerkunft herkunft = rechnung.Erklaere(order.OfNumm);
+    return {HerkunftHtml(order, herkunft), HerkunftCsv(order, herkunft)};
+}
+
 void ErklaereAuftraege(TReport& report, const TRunContext& context,
                        const std::function<void(TOrderHours& order)>& explained) {
     report.Herkunft = true;
     sollstd::THerkunftRechnung rechnung(context);
     for (TOrderHours& order : report.Orders) {
-        const sollstd::THerkunft herkunft = rechnung.Erklaere(order.OfNumm);
-        order.HerkunftHtml = HerkunftHtml(order, herkunft);
-        order.HerkunftCsv = HerkunftCsv(order, herkunft);
+        TErklaerung erklaerung = ErklaereAuftrag(rechnung, order);
+        order.HerkunftHtml = std::move(erklaerung.Html);
+        order.HerkunftCsv = std::move(erklaerung.Csv);
         if (explained)
             explained(order);
     }

@@ -6,6 +6,7 @@
 #include "sollstd/Herkunft.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace sollist::report {
@@ -26,6 +27,12 @@ std::vector<TAbgleich> Abgleiche(const TOrderHours& order, const sollstd::THerku
 
 // Whether two target figures read differently in the report (hours with two decimals).
 bool Geaendert(double gespeichert, double jetzt);
+
+// One order's explanation as its part of the page and its CSV rows.
+struct TErklaerung {
+    std::string Html, Csv;
+};
+TErklaerung ErklaereAuftrag(sollstd::THerkunftRechnung& rechnung, const TOrderHours& order);
 
 // Explains every order of the report and writes its part of the page and its CSV rows.
 // context: the connection, the error log folder and the day (no console: the calculation's

@@ -1,12 +1,10 @@
 #include "sollstd/Herkunft.h"
 
+#include "common/Errors.h"
 #include "common/Text.h"
 #include "db/Catalogue.h"
 #include "db/Connection.h"
-#include "db/Convert.h"
-#include "db/DbErrors.h"
-#include "db/Statement.h"
-#include "solltat/DmSolltat.h"
+#include "solltat/MSTRecord.h"
 #include "solltat/SollStammdaten.h"
 #include "solltat/Solltat.h"
 #include "solltat/SolltatSummen.h"
@@ -65,10 +63,21 @@ public:
     // its part-type element, its creation.
     using Rang = std::tuple<std::size_t, std::int32_t, std::size_t>;
 
+    // A finished record with its group and its minutes.
+    struct TFertig {
+        std::string RmTat, RmName, KoNumm;
+        double Minuten = 0;
+        THerkunftSatz Satz;
+    };
+
     std::map<std::tuple<std::string, std::int32_t, std::int32_t>, THerkunftTeiletyp> Teiletypen;
     std::vector<std::string> Hinweise;
+    solltat::TSolltatGenauigkeit Genauigkeit; // of SOLLTAT, whose figures the run sums
+    std::string OfNumm;                       // the order being calculated
+    std::vector<TFertig> Fertig;              // the order's records, in the calculation's order
 
     void Clear() {
+        Fertig.clear();
         FSaetze.clear();
         FPositionen.clear();
         Teiletypen.clear();
@@ -92,6 +101,32 @@ public:
     }
 
     void Datenproblem(const std::string& text) override { Hinweise.push_back(text); }
+
+    // Copies each record as its SOLLTAT row would hold it, with its group.
+    void Saetze(const solltat::TMSTRecordList& records) override {
+        for (const auto& r : records) {
+            solltat::TSatzZahlen zahlen;
+            try {
+                zahlen = solltat::SatzZahlen(*r, Genauigkeit);
+            } catch (const EOverflow& error) {
+                throw EOverflow("Offert " + OfNumm + ": " + error.what());
+            }
+            const double minuten = zahlen.Minuten();
+            Fertig.push_back({r->TaRmTat, r->TaRmName, r->TaKoNumm, minuten,
+                              THerkunftSatz{r->SollPos,
+                                            r->Element,
+                                            r->Taetigkeit,
+                                            r->TaName,
+                                            r->TaEinhKz,
+                                            zahlen.EhMenge,
+                                            zahlen.Stueck,
+                                            zahlen.TaVarEh,
+                                            zahlen.TaVarSt,
+                                            zahlen.TaFixZt,
+                                            minuten / 60,
+                                            {}}});
+        }
+    }
 
     // Gives the record its sources (once) and returns where it stands.
     Rang Uebergib(THerkunftSatz& satz) {
@@ -120,7 +155,8 @@ THerkunftRechnung::THerkunftRechnung(const TRunContext& context)
       FStammdaten(std::make_unique<solltat::TSollStammdaten>()),
       FSolltat(std::make_unique<solltat::TSolltat>(FContext, *FStammdaten)), FSollStunden(context.Connection) {
     FSolltat->Beobachter = FSammler.get();
-    RefuseReadOnlyDatabase();
+    FSolltat->bSpeichern = false;
+    FSammler->Genauigkeit = solltat::ReadSolltatGenauigkeit(FConnection);
 
     // The texts beside the keys are the business system's own columns, which it does not promise:
     // each is read only where the catalogue has it, else the keys stand alone.
@@ -139,17 +175,6 @@ THerkunftRechnung::THerkunftRechnung(const TRunContext& context)
                     {"Select AOFNUMM from AUFTRAG where AOFNUMM=:OFNUMM"},
                     {{"AOFNUMM", TFieldType::ftString, 10}});
     // Opened only where their text columns are there.
-    db::Declare(qrySolltat,
-                {"Select SollPos,Element,Taetigkeit,TaName,TaEinhKz,EhMenge,Stueck,TaVarEh,TaVarSt,TaFixZt,",
-                 "       TaRmTat,TaRmName,TaKoNumm,(" + std::string(solltat::kSatzMinuten) + ")/60 as SollStunden",
-                 "from SOLLTAT"},
-                {{"SollPos", TFieldType::ftString, 10}, {"Element", TFieldType::ftInteger},
-                 {"Taetigkeit", TFieldType::ftString, 10}, {"TaName", TFieldType::ftString, 20},
-                 {"TaEinhKz", TFieldType::ftString, 3}, {"EhMenge", TFieldType::ftFloat},
-                 {"Stueck", TFieldType::ftFloat}, {"TaVarEh", TFieldType::ftFloat},
-                 {"TaVarSt", TFieldType::ftFloat}, {"TaFixZt", TFieldType::ftFloat},
-                 {"TaRmTat", TFieldType::ftString, 10}, {"TaRmName", TFieldType::ftString, 20},
-                 {"TaKoNumm", TFieldType::ftString, 3}, {"SollStunden", TFieldType::ftFloat}});
     db::Declare(qryPositionen,
                 {"Select APNUMM,APBEZEICH from POSITIONEN where APOFNUMM=:OFNUMM"},
                 {{"APNUMM", TFieldType::ftString, 10}, {"APBEZEICH", TFieldType::ftString, 60}});
@@ -164,18 +189,6 @@ THerkunftRechnung::THerkunftRechnung(const TRunContext& context)
 // clang-format on
 
 THerkunftRechnung::~THerkunftRechnung() = default;
-
-// The calculation keeps its records in SOLLTAT, whose rows are the connection's own, and creates
-// the table as the run does where no run has yet; a read-only database allows neither.
-void THerkunftRechnung::RefuseReadOnlyDatabase() {
-    bool readOnly = false;
-    FConnection.Prepare("SELECT MON$READ_ONLY FROM MON$DATABASE")
-        .Query({}, [&](std::vector<db::TValue>& row) { readOnly = db::ValueToInteger(row.at(0)) != 0; });
-    if (readOnly)
-        throw db::EDatabaseError(
-            "Die Datenbank ist schreibgeschützt: die Herkunft der Sollstunden rechnet wie der Lauf mit "
-            "der Tabelle SOLLTAT (Zeilen nur dieser Verbindung) und kann hier nicht berechnet werden.");
-}
 
 THerkunft THerkunftRechnung::Erklaere(const std::string& OfNumm) {
     if (FContext.StopRequested())
@@ -198,6 +211,7 @@ THerkunft THerkunftRechnung::Erklaere(const std::string& OfNumm) {
         return herkunft;
 
     FSammler->Clear();
+    FSammler->OfNumm = OfNumm;
     FSolltat->Calculate({OfNumm}, false);
     ReadSaetze(herkunft);
     ReadNames(herkunft);
@@ -207,57 +221,35 @@ THerkunft THerkunftRechnung::Erklaere(const std::string& OfNumm) {
     return herkunft;
 }
 
-// The groups come from the run's own sums; each SOLLTAT row joins its group with the sources
-// the calculation reported for it.
+// The groups are summed as the run sums SOLLTAT (SollStunden.h), from the records the
+// calculation handed over with their figures as SOLLTAT holds them; each record joins its group
+// with the sources the calculation reported for it.
 void THerkunftRechnung::ReadSaetze(THerkunft& herkunft) {
-    const std::vector<TSollGruppe> sums = FSollStunden.Read();
-    herkunft.Stunden = TSollStunden::Summe(sums);
-    herkunft.MitZuschlag = FSollStunden.MitZuschlag(herkunft.Stunden);
-    std::map<std::pair<std::string, std::string>, std::size_t> groupOf;
-    for (const TSollGruppe& sum : sums) {
-        groupOf.emplace(std::make_pair(sum.RmTat, sum.KoNumm), herkunft.Gruppen.size());
-        herkunft.Gruppen.push_back(
-            {sum.RmTat, "", sum.KoNumm, sum.Stunden, FSollStunden.MitZuschlag(sum.Stunden), {}});
-    }
-
-    std::vector<std::vector<std::pair<TSammler::Rang, THerkunftSatz>>> ranked(herkunft.Gruppen.size());
-    struct TGruppenSchluessel {
-        std::string RmTat, RmName, KoNumm;
+    struct TGruppe {
+        std::string RmName;
+        double Minuten = 0;
+        std::vector<std::pair<TSammler::Rang, THerkunftSatz>> Saetze;
     };
-    auto& q = qrySolltat;
-    q.Open();
-    const auto readSatz = db::RowReader<THerkunftSatz>(q, {{"SollPos", &THerkunftSatz::SollPos},
-                                                           {"Element", &THerkunftSatz::Element},
-                                                           {"Taetigkeit", &THerkunftSatz::Taetigkeit},
-                                                           {"TaName", &THerkunftSatz::TaName},
-                                                           {"TaEinhKz", &THerkunftSatz::TaEinhKz},
-                                                           {"EhMenge", &THerkunftSatz::EhMenge},
-                                                           {"Stueck", &THerkunftSatz::Stueck},
-                                                           {"TaVarEh", &THerkunftSatz::TaVarEh},
-                                                           {"TaVarSt", &THerkunftSatz::TaVarSt},
-                                                           {"TaFixZt", &THerkunftSatz::TaFixZt},
-                                                           {"SollStunden", &THerkunftSatz::Stunden}});
-    const auto readGruppe = db::RowReader<TGruppenSchluessel>(q, {{"TaRmTat", &TGruppenSchluessel::RmTat},
-                                                                  {"TaRmName", &TGruppenSchluessel::RmName},
-                                                                  {"TaKoNumm", &TGruppenSchluessel::KoNumm}});
-    for (; !q.Eof(); q.Next()) {
-        THerkunftSatz satz = readSatz();
-        const TGruppenSchluessel schluessel = readGruppe();
-        const TSammler::Rang rang = FSammler->Uebergib(satz);
-        const std::size_t group = groupOf.at({schluessel.RmTat, schluessel.KoNumm});
-        herkunft.Gruppen[group].RmName = schluessel.RmName;
-        ranked[group].emplace_back(rang, std::move(satz));
+    std::map<std::pair<std::string, std::string>, TGruppe> gruppen; // (RmTat, KoNumm): the order shown
+    for (TSammler::TFertig& fertig : FSammler->Fertig) {
+        TGruppe& gruppe = gruppen[{fertig.RmTat, fertig.KoNumm}];
+        gruppe.RmName = fertig.RmName;
+        gruppe.Minuten += fertig.Minuten;
+        const TSammler::Rang rang = FSammler->Uebergib(fertig.Satz);
+        gruppe.Saetze.emplace_back(rang, std::move(fertig.Satz));
     }
-    q.Close();
-
-    for (std::size_t g = 0; g < ranked.size(); ++g) {
-        std::sort(ranked[g].begin(), ranked[g].end(),
+    std::vector<TSollGruppe> summen;
+    for (auto& [key, gruppe] : gruppen) {
+        const double stunden = gruppe.Minuten / 60;
+        summen.push_back({key.first, key.second, stunden});
+        THerkunftGruppe& shown = herkunft.Gruppen.emplace_back(THerkunftGruppe{
+            key.first, std::move(gruppe.RmName), key.second, stunden, FSollStunden.MitZuschlag(stunden), {}});
+        std::sort(gruppe.Saetze.begin(), gruppe.Saetze.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [rang, satz] : ranked[g]) herkunft.Gruppen[g].Saetze.push_back(std::move(satz));
+        for (auto& [rang, satz] : gruppe.Saetze) shown.Saetze.push_back(std::move(satz));
     }
-    std::sort(herkunft.Gruppen.begin(), herkunft.Gruppen.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.RmTat, a.KoNumm) < std::tie(b.RmTat, b.KoNumm);
-    });
+    herkunft.Stunden = TSollStunden::Summe(summen);
+    herkunft.MitZuschlag = FSollStunden.MitZuschlag(herkunft.Stunden);
 }
 
 void THerkunftRechnung::ReadNames(THerkunft& herkunft) {

@@ -2,7 +2,7 @@
 // Where an order's target hours come from: the order calculated by the target calculation of
 // the order hours run, its records as SOLLTAT holds them grouped per reporting activity and
 // cost centre, and for every record what asked for its quantities (positions, materials,
-// part-type rows). Writes nothing but the connection's own SOLLTAT.
+// part-type rows). Writes nothing: the records are taken from the calculation as it makes them.
 #include "db/DataSet.h"
 #include "db/RunContext.h"
 #include "sollstd/SollStunden.h"
@@ -33,7 +33,8 @@ struct THerkunftBeitrag {
     solltat::TSollRechenweg Weg{};
 };
 
-// A record of the calculation with the figures SOLLTAT holds, which are those the run sums.
+// A record of the calculation with the figures SOLLTAT holds (solltat::SatzZahlen), which are
+// those the run sums.
 struct THerkunftSatz {
     std::string SollPos;
     std::int32_t Element = 0; // part-type running number; 0 for position materials and activities
@@ -48,7 +49,7 @@ struct THerkunftSatz {
 // One reporting activity and cost centre: one target row of AufSStd.
 struct THerkunftGruppe {
     std::string RmTat, RmName, KoNumm;
-    double Stunden = 0;     // SOLLTAT summed, before the surcharge
+    double Stunden = 0;     // the records summed as the run sums SOLLTAT, before the surcharge
     double MitZuschlag = 0; // what the run stores as ASSOLLSTD
     // By position (in the order the calculation met them), then part-type element (0 first).
     std::vector<THerkunftSatz> Saetze;
@@ -83,7 +84,7 @@ class THerkunftRechnung {
 public:
     // The context's connection, error log folder and day; the calculation's console lines go
     // into the explanation. Master data are read once and kept for every order explained.
-    // Refuses a read-only database (EDatabaseError): the calculation writes SOLLTAT.
+    // Works on a read-only database too.
     explicit THerkunftRechnung(const TRunContext& context);
     ~THerkunftRechnung();
     THerkunftRechnung(const THerkunftRechnung&) = delete;
@@ -97,7 +98,6 @@ public:
 private:
     class TSammler;
 
-    void RefuseReadOnlyDatabase();
     void ReadSaetze(THerkunft& herkunft);
     void ReadNames(THerkunft& herkunft);
 
@@ -114,7 +114,6 @@ private:
 
 public:
     db::TIBCQuery qryAuftrag{FConnection, "qryAuftrag"};
-    db::TIBCQuery qrySolltat{FConnection, "qrySolltat"};
     db::TIBCQuery qryPositionen{FConnection, "qryPositionen"};
     db::TIBCQuery qryBaugruppen{FConnection, "qryBaugruppen"};
     db::TIBCQuery qryMaterialNamen{FConnection, "qryMaterialNamen"};

@@ -210,7 +210,7 @@ Tdm_Solltat::Tdm_Solltat(db::TIBCConnection& connection, TSollStammdaten& stammd
 
 Tdm_Solltat::~Tdm_Solltat() = default;
 
-void Tdm_Solltat::OpenTables() {
+void Tdm_Solltat::OpenTables(bool solltat) {
     if (!FStammdaten.MasterSetsRead) {
         tbMaterial.Open();
         tbTaetigkeiten.Open();
@@ -219,6 +219,8 @@ void Tdm_Solltat::OpenTables() {
         tbTaetigkeiten.Close();
         tbMaterial.Close();
     }
+    if (!solltat)
+        return;
     // The program never drops SOLLTAT: once this module has made sure of it, it is emptied.
     if (FSolltatExists)
         tbSolltat.EmptyTable();

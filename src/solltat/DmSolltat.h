@@ -50,9 +50,9 @@ public:
     db::TIBCLoader IBCLoader{FConnection};
     TMSTRecordList MSollT;
 
-    // Reads the master sets unless the master data hold them already; SOLLTAT exists and is
-    // empty afterwards.
-    void OpenTables();
+    // Reads the master sets unless the master data hold them already; with solltat, SOLLTAT
+    // exists and is empty afterwards, else it is left alone.
+    void OpenTables(bool solltat = true);
     void CloseTables();
 
     TMSTRecord* FindSMRecord(const std::string& SollPos, std::int32_t Element,

@@ -12,6 +12,7 @@
 namespace sollist::solltat {
 
 struct TMSTRecord;
+class TMSTRecordList;
 struct TSollHerkunft;
 
 enum class TQuellArt {
@@ -60,6 +61,9 @@ public:
     // A data problem of the calculation, which then goes to the observer instead of the
     // calculation error log: an explanation is no run and leaves the run's log alone.
     virtual void Datenproblem(const std::string& text) = 0;
+    // The order's records once they are whole (the fixed time shared out), before they are
+    // saved (TSolltat::bSpeichern); they are cleared when the call returns.
+    virtual void Saetze(const TMSTRecordList& records) = 0;
 };
 
 } // namespace sollist::solltat

@@ -85,9 +85,7 @@ bool TSolltat::Calculate(const std::vector<std::string>& orders, bool wahlPos) {
         EndRun();
         throw;
     }
-    // SOLLTAT was emptied by this run and its rows are private to the connection, so the
-    // rows this run saved are the rows it holds.
-    const bool hasRows = dm_Solltat->SavedRows() > 0;
+    const bool hasRows = FSaetze > 0;
     dm_Solltat->CloseTables();
     EndRun();
     return hasRows;
@@ -106,7 +104,8 @@ void TSolltat::BeginRun() {
     Formel->Clear(); // a kept model may hold the order of a failed call
     aMatTat = std::make_unique<TMatTat>(*dm_Solltat);
     bFehler = false;
-    dm_Solltat->OpenTables();
+    FSaetze = 0;
+    dm_Solltat->OpenTables(bSpeichern);
 }
 
 void TSolltat::EndRun() {
@@ -121,14 +120,19 @@ void TSolltat::CalcAuftrag(const std::string& OfNumm) {
     FOfNumm = OfNumm;
     ht.clear();
     FStammFehltGemeldet.clear();
-    const TAuftragWerte auftrag = dm.ReadAuftrag(OfNumm);
+    // The order's values only its SOLLTAT rows carry.
+    const TAuftragWerte auftrag = bSpeichern ? dm.ReadAuftrag(OfNumm) : TAuftragWerte{};
     const std::string filter = bWahlPos ? "" : "po.ApTyp<>1";
     CalcPositionMaterials(OfNumm, filter);
     CalcPositionActivities(OfNumm, filter);
     CalcPartTypes(OfNumm, filter);
     DistributeFixZt();
     ht.clear();
-    dm.SaveToDB(auftrag);
+    FSaetze += dm.MSollT.Count();
+    if (Beobachter != nullptr)
+        Beobachter->Saetze(dm.MSollT);
+    if (bSpeichern)
+        dm.SaveToDB(auftrag);
 }
 
 // Position materials: the material's own unit decides which dimensions count, so that an

@@ -5,6 +5,7 @@
 #include "db/RunContext.h"
 #include "solltat/SollQuelle.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,15 +53,18 @@ public:
     TSolltat& operator=(const TSolltat&) = delete;
 
     // Calculates every non-empty order number of the list, in list order, into SOLLTAT
-    // (emptied first). True when SOLLTAT holds at least one row afterwards. bWahlPos false
-    // leaves out positions with ApTyp = 1.
+    // (emptied first). True when it made at least one record, which SOLLTAT then holds.
+    // bWahlPos false leaves out positions with ApTyp = 1.
     bool Calculate(const std::vector<std::string>& orders, bool bWahlPos);
 
     // A data problem of the last Calculate went to the calculation error log.
     bool bFehler = false;
-    // Not owned; when set, told of every quantity with its source, and of the data problems
-    // instead of the error log.
+    // Not owned; when set, told of every quantity with its source, of each order's finished
+    // records, and of the data problems instead of the error log.
     TSollBeobachter* Beobachter = nullptr;
+    // False: the records go to the observer alone, and SOLLTAT is neither created, emptied nor
+    // written (a caller that only looks at them, on a database it need not write).
+    bool bSpeichern = true;
 
 private:
     friend struct TSolltatTestPeer; // tests drive the private steps against a real database
@@ -68,6 +72,7 @@ private:
     const TRunContext& FContext;
     TSollStammdaten& FStammdaten;
     std::unique_ptr<Tdm_Solltat> dm_Solltat;
+    std::size_t FSaetze = 0; // records made by this Calculate
     // Per order: activity number -> sum of the piece increments AddTaetigkeit received.
     std::unordered_map<std::string, double> ht;
     std::unique_ptr<formula::TQFormelAuftrag> Formel;

@@ -146,23 +146,22 @@ TEST_P(HerkunftProcess, ExplainsOnADatabaseWithOnlyTheReliedOnColumns) {
 INSTANTIATE_TEST_SUITE_P(Modes, HerkunftProcess, ::testing::Values(DbMode::Embedded, DbMode::Server),
                          DbModeName);
 
-// A read-only database: the explanation cannot keep its records in SOLLTAT and says so.
-TEST(HerkunftReadOnly, SaysWhyItCannotRun) {
+// A read-only database: the explanation writes nothing, so it explains there as anywhere.
+TEST(HerkunftReadOnly, ExplainsAsOnAWritableDatabase) {
     TestDatabase db;
     db.Exec(test::ReadFileText(fs::path(test::SourceDir()) / "sql" / "demo.sql"));
-    ASSERT_EQ(std::system(("gfix -mode read_only " + db.Database()).c_str()), 0);
     ProgramFolder folder;
     folder.WriteConnection(db.Database(), db.Server());
     RunOptions options;
     options.args = {"--order", "24001", "--herkunft"};
+    const ProgramResult writable = folder.Run(options);
+    ASSERT_EQ(writable.exitStatus, 0) << writable.output;
+    ASSERT_EQ(std::system(("gfix -mode read_only " + db.Database()).c_str()), 0);
     const ProgramResult run = folder.Run(options);
     EXPECT_EQ(std::system(("gfix -mode read_write " + db.Database()).c_str()), 0);
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.output,
-              test::StartLine +
-                  "EDatabaseError: Die Datenbank ist schreibgeschützt: die Herkunft der Sollstunden "
-                  "rechnet wie der Lauf mit der Tabelle SOLLTAT (Zeilen nur dieser Verbindung) und "
-                  "kann hier nicht berechnet werden.\n");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, writable.output);
+    EXPECT_NE(run.output.find("19,63 h ohne Zuschlag"), std::string::npos) << run.output;
 }
 
 } // namespace

@@ -81,11 +81,14 @@ grep -q '^Buchungstag;' "$WORK/bericht/current/sollist-bericht.csv" || fail "no 
 [[ $(stat -c %a "$WORK/bericht/current/index.html") == 644 ]] || fail "report not readable by others"
 # A run that finished with orders skipped (status 3) gets its report; one that stopped
 # (status 2) leaves the last one. The run stands in as a script with that status, which notes
-# the options it was given: the report's go to the report, the rest to the run.
+# the options it was given, and so does a script before the report: the report's go to the
+# report, --jobs to both, the rest to the run.
 STUB=$WORK/stub/usr
 mkdir -p "$STUB/bin" "$STUB/lib/sollist"
 cp "$ROOT/usr/lib/sollist/nachtlauf" "$STUB/lib/sollist/"
-ln -s "$ROOT/usr/bin/sollist-bericht" "$STUB/bin/sollist-bericht"
+printf '#!/bin/sh\necho "$*" >"%s/report-options"\nexec "%s" "$@"\n' "$WORK" "$ROOT/usr/bin/sollist-bericht" \
+    >"$STUB/bin/sollist-bericht"
+chmod +x "$STUB/bin/sollist-bericht"
 for status in 3 2; do
     printf '#!/bin/sh\necho "$*" >"%s/run-options"\necho "Fertig !"\nexit %s\n' "$WORK" "$status" >"$STUB/bin/sollist"
     chmod +x "$STUB/bin/sollist"
@@ -97,6 +100,8 @@ for status in 3 2; do
     if [[ $status == 3 ]]; then
         [[ $written == "current index.html " ]] || fail "status 3: report folder holds '$written'"
         grep -q '^Herkunft;' "$WORK/bericht$status/current/sollist-bericht.csv" || fail "--herkunft not given to the report"
+        [[ $(cat "$WORK/report-options") == "--ordner $WORK/bericht$status --herkunft --jobs 2" ]] ||
+            fail "the report was given '$(cat "$WORK/report-options")'"
     else
         [[ -z $written ]] || fail "status 2: report folder holds '$written'"
     fi

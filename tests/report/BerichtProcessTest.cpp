@@ -1,6 +1,7 @@
 // sollist-bericht run as a process on real databases, embedded and through the server: the
 // CSV equals the stored rows, texts from the database stay text, an empty database says so,
-// and failures give the house's error lines and exit statuses.
+// several workers write what one does, and failures give the house's error lines and exit
+// statuses.
 #include "ReportTestSupport.h"
 #include "support/ProgramRun.h"
 #include "support/TestDatabase.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,43 @@ protected:
     test::ProgramFolder folder_{"sollist-bericht"};
 };
 
+// Every file of a site by its path under the site, the moments of writing ("Erstellt",
+// "dd.mm.yyyy hh:mm") blanked: two reports a minute apart are the same report.
+std::map<std::string, std::string> SiteFiles(const fs::path& site) {
+    static const std::regex moment(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d)");
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(site))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), site).string()] =
+                std::regex_replace(ReadFileText(entry.path()), moment, "<Zeitpunkt>");
+    return files;
+}
+
+// The explanations on several workers write the site, the page and the CSV of one connection,
+// byte for byte: the orders handed over in the report's order, however the workers finish.
+TEST_P(BerichtProcess, SiteOnSeveralWorkersIsTheSiteOfOne) {
+    GeneratedDatabase generated(12, GetParam());
+    folder_.WriteConnection(generated.Database(), generated.Server());
+    const auto write = [&](const std::string& name, const std::string& jobs) {
+        const test::ProgramResult run =
+            RunReport(folder_, {"--ordner", name, "--herkunft", "-o", name + ".html", "--csv", name + ".csv",
+                                "--jobs", jobs});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        std::map<std::string, std::string> files = SiteFiles(fs::canonical(folder_.Dir() / name / "current"));
+        files["page"] = ReadFileText(folder_.Dir() / (name + ".html"));
+        files["csv"] = ReadFileText(folder_.Dir() / (name + ".csv"));
+        return files;
+    };
+    const std::map<std::string, std::string> one = write("eins", "1");
+    EXPECT_GE(one.size(), 12u + 4u); // the order pages, the overview, the CSV, page and CSV beside
+    for (const char* jobs : {"2", "5"}) {
+        const std::map<std::string, std::string> several = write(std::string("mehr") + jobs, jobs);
+        ASSERT_EQ(several.size(), one.size()) << jobs;
+        for (const auto& [path, text] : one)
+            EXPECT_TRUE(several.at(path) == text) << "--jobs " << jobs << ": " << path << " differs";
+    }
+}
+
 // The site replaced whole: a second report takes the place of the first and removes it; a
 // report that fails half way (the explanation meets a table gone) leaves the last site as it
 // was and nothing of its own.
@@ -122,6 +162,35 @@ TEST_F(BerichtProcessEmbedded, SiteIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(failed.output.rfind("EIBCError: ", 0), 0u) << failed.output;
     EXPECT_EQ(fs::read_symlink(site / "current"), second);
     EXPECT_EQ(sites(), (std::vector<std::string>{second.string(), "current", "index.html"}));
+    EXPECT_EQ(ReadFileText(site / "current/index.html"), overview);
+}
+
+// An order that fails on one of several workers ends the report as on one connection: its
+// error line, the orders after it not handed over, the last site left as it was.
+TEST_F(BerichtProcessEmbedded, OrderFailingOnAWorkerLeavesTheLastSite) {
+    TestDatabase db;
+    LoadDemoWithHours(db);
+    folder_.WriteConnection(db.Database());
+    const fs::path site = folder_.Dir() / "bericht";
+    ASSERT_EQ(RunReport(folder_, {"--ordner", "bericht", "--jobs", "2"}).exitStatus, 0);
+    const fs::path last = fs::read_symlink(site / "current");
+    const std::string overview = ReadFileText(site / "current/index.html");
+
+    // A figure SOLLTAT cannot hold, on the second of the three open orders only.
+    db.Exec(
+        "INSERT INTO TAETIGKE (TANUMM, TANAME, TARMTAT, TAFIXZT, TAVAREH, TAVARST, TATART, TAMONT, TAKONUMM, "
+        "TAEINHKZ) VALUES ('RIESIG', 'Riesig', 'RIESIG', 0, 0, 1e39, 'P', 0, 'ZUS', 'STK');"
+        "INSERT INTO POS_TAT (PTOFNUMM, PTAPNUMM, PTLFD, PTTANUMM, PTSOLLME, PTMGMULT, PTERSCHW, PTBEZEICH) "
+        "VALUES ('24002', '1', 9, 'RIESIG', 1, 0, 1, 'zu viel');");
+    const test::ProgramResult failed = RunReport(folder_, {"--ordner", "bericht", "--jobs", "2"});
+    EXPECT_EQ(failed.exitStatus, 2) << failed.output;
+    EXPECT_EQ(failed.output, "EOverflow: Offert 24002: Satz 1/0/RIESIG: TaVarSt 1e+39 liegt außerhalb des "
+                             "Bereichs der Spalte in SOLLTAT\n");
+    EXPECT_EQ(fs::read_symlink(site / "current"), last);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(site)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{last.string(), "current", "index.html"}));
     EXPECT_EQ(ReadFileText(site / "current/index.html"), overview);
 }
 
@@ -295,6 +364,8 @@ TEST_F(BerichtProcessEmbedded, OptionsWithoutDatabase) {
         {{"--order"}, 64, ""},
         {{"-o", ""}, 64, ""},
         {{"--ordner"}, 64, ""},
+        {{"--jobs", "zwei"}, 64, ""},
+        {{"--jobs", "65"}, 64, ""},
         {{"--csv", "x.csv", "--help"}, 0, "Aufruf: "},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,17 @@
 // The explanation of an order's target hours against what the order hours run stored, on the
 // demo data and on a generated database, embedded and through the server: the same figures,
-// every record of the calculation exactly once, and the sources that the records themselves
-// lose (several materials of a position, two assemblies of a position).
+// every record of the calculation exactly once with the figures SOLLTAT holds, nothing written,
+// and the sources that the records themselves lose (several materials of a position, two
+// assemblies of a position).
 #include "sollstd/Herkunft.h"
 #include "ReportTestSupport.h"
 #include "SolltatTestData.h"
 #include "db/Catalogue.h"
+#include "db/Statement.h"
 #include "db/Value.h"
+#include "solltat/SollStammdaten.h"
+#include "solltat/Solltat.h"
+#include "solltat/SolltatSummen.h"
 #include "solltat/TeileTyp.h"
 
 #include <gtest/gtest.h>
@@ -48,14 +53,45 @@ std::vector<std::string> OpenOrders(db::TIBCConnection& connection) {
     return orders;
 }
 
-// What SOLLTAT holds on the connection, one "position/element/activity" per row, sorted.
-std::vector<std::string> SolltatKeys(db::TIBCConnection& connection) {
-    std::vector<std::string> keys;
-    for (auto q = Open(connection, "SELECT SOLLPOS, ELEMENT, TAETIGKEIT FROM SOLLTAT"); !q->Eof(); q->Next())
-        keys.push_back(q->Fields(0).AsString() + "/" + std::to_string(q->Fields(1).AsInteger()) + "/" +
-                       q->Fields(2).AsString());
-    std::sort(keys.begin(), keys.end());
-    return keys;
+// The figures of a SOLLTAT row, and its minutes in hours as the server computes them.
+struct SavedRecord {
+    double ehMenge = 0, stueck = 0, taVarEh = 0, taVarSt = 0, taFixZt = 0, stunden = 0;
+    bool operator==(const SavedRecord&) const = default;
+};
+
+// The order calculated as the run does, into SOLLTAT, and read back by "position/element/activity";
+// SOLLTAT is empty again afterwards, as the explanation leaves it.
+std::map<std::string, SavedRecord> SavedRecords(db::TIBCConnection& connection, const std::string& ofNumm) {
+    const TRunContext context{
+        .Connection = connection, .Console = {}, .ErrorLogDir = "/tmp", .Today = db::Today()};
+    solltat::TSollStammdaten stammdaten;
+    struct : solltat::TSollBeobachter { // data problems: not into a log
+        void Beitrag(const solltat::TMSTRecord&, const solltat::TSollHerkunft&, const std::string&,
+                     const solltat::TSollRechenweg&, double, double) override {}
+        void Datenproblem(const std::string&) override {}
+        void Saetze(const solltat::TMSTRecordList&) override {}
+    } quiet;
+    solltat::TSolltat calc(context, stammdaten);
+    calc.Beobachter = &quiet;
+    calc.Calculate({ofNumm}, false);
+    std::map<std::string, SavedRecord> saved;
+    for (auto q = Open(connection,
+                       "SELECT SOLLPOS, ELEMENT, TAETIGKEIT, EHMENGE, STUECK, TAVAREH, TAVARST, TAFIXZT, (" +
+                           std::string(solltat::kSatzMinuten) + ")/60 FROM SOLLTAT");
+         !q->Eof(); q->Next())
+        saved[q->Fields(0).AsString() + "/" + std::to_string(q->Fields(1).AsInteger()) + "/" +
+              q->Fields(2).AsString()] = {q->Fields(3).AsFloat(), q->Fields(4).AsFloat(),
+                                          q->Fields(5).AsFloat(), q->Fields(6).AsFloat(),
+                                          q->Fields(7).AsFloat(), q->Fields(8).AsFloat()};
+    connection.Prepare("DELETE FROM SOLLTAT").Execute({});
+    return saved;
+}
+
+// Rows of SOLLTAT on the connection.
+std::int64_t SolltatRows(db::TIBCConnection& connection) {
+    if (!connection.Catalogue().RelationExists("SOLLTAT"))
+        return 0;
+    return Open(connection, "SELECT COUNT(*) FROM SOLLTAT")->Fields(0).AsInteger();
 }
 
 bool NearlyEqual(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(a)); }
@@ -77,9 +113,11 @@ void ExpectDerivationGivesQuantities(const THerkunftSatz& satz, const THerkunftB
 }
 
 // Checks an order's explanation, made just before on the connection, against the order's
-// stored rows and the calculation's records in SOLLTAT. Returns the number of records.
+// stored rows and the calculation's records as SOLLTAT holds them: each record's figures and
+// hours to the bit, the groups' sums up to the order of summation. Returns the number of records.
 std::size_t ExpectExplainsStoredRows(db::TIBCConnection& connection, const THerkunft& herkunft) {
     SCOPED_TRACE("order " + herkunft.OfNumm);
+    EXPECT_EQ(SolltatRows(connection), 0) << "the explanation writes nothing";
     std::map<std::string, StoredRow> stored;
     for (auto q = Open(connection, "SELECT ASRMTAT, ASKONUMM, ASSOLLSTD FROM AUFSSTD WHERE ASOFNUMM = " +
                                        SqlLiteral(herkunft.OfNumm));
@@ -93,6 +131,7 @@ std::size_t ExpectExplainsStoredRows(db::TIBCConnection& connection, const THerk
     EXPECT_TRUE(herkunft.Bekannt);
     EXPECT_NEAR(herkunft.MitZuschlag, storedTotal, 1e-9);
     EXPECT_NEAR(herkunft.MitZuschlag, herkunft.Stunden * herkunft.VertZuschl, 1e-9);
+    const std::map<std::string, SavedRecord> saved = SavedRecords(connection, herkunft.OfNumm);
     std::vector<std::string> keys;
     std::set<std::string> groups;
     for (const THerkunftGruppe& gruppe : herkunft.Gruppen) {
@@ -108,6 +147,12 @@ std::size_t ExpectExplainsStoredRows(db::TIBCConnection& connection, const THerk
         for (const THerkunftSatz& satz : gruppe.Saetze) {
             keys.push_back(satz.SollPos + "/" + std::to_string(satz.Element) + "/" + satz.Taetigkeit);
             hours += satz.Stunden;
+            const auto savedRow = saved.find(keys.back());
+            if (savedRow != saved.end()) {
+                EXPECT_EQ(savedRow->second, (SavedRecord{satz.EhMenge, satz.Stueck, satz.TaVarEh,
+                                                         satz.TaVarSt, satz.TaFixZt, satz.Stunden}))
+                    << keys.back();
+            }
             // Every record has what asked for it, and its sources add up to its quantities
             // (SOLLTAT keeps them in single precision).
             EXPECT_FALSE(satz.Beitraege.empty()) << keys.back();
@@ -128,7 +173,9 @@ std::size_t ExpectExplainsStoredRows(db::TIBCConnection& connection, const THerk
         }
     }
     std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, SolltatKeys(connection)) << "every record of the calculation exactly once";
+    std::vector<std::string> savedKeys;
+    for (const auto& [key, row] : saved) savedKeys.push_back(key);
+    EXPECT_EQ(keys, savedKeys) << "every record of the calculation exactly once";
     return keys.size();
 }
 
@@ -275,6 +322,24 @@ TEST(HerkunftHinweise, DataProblemsGoToTheExplanationNotTheLog) {
     EXPECT_FALSE(std::filesystem::exists(temp.LogFile()));
     ASSERT_EQ(h.Gruppen.size(), 1u);
     EXPECT_NEAR(h.Gruppen[0].Stunden, 1.0, 1e-9); // 10 pieces of 6 minutes
+}
+
+// A figure beyond the single range of SOLLTAT's column, which the run could not store: the
+// explanation ends with the order named, as the run does, instead of showing it.
+TEST(HerkunftGrenzen, FigureBeyondTheSolltatColumnEndsTheExplanation) {
+    TestDatabase db;
+    db.Exec(test::BaseData() + test::Activity({.nr = "T", .varSt = 1e39}) + test::Order({.nr = "A1"}) +
+            test::Position({.order = "A1", .pos = "P1"}) +
+            test::PosTat({.order = "A1", .pos = "P1", .tat = "T"}));
+    THerkunftRechnung rechnung(db.Context());
+    try {
+        rechnung.Erklaere("A1");
+        FAIL() << "no error";
+    } catch (const EOverflow& error) {
+        EXPECT_STREQ(
+            error.what(),
+            "Offert A1: Satz P1/0/T: TaVarSt 1e+39 liegt außerhalb des Bereichs der Spalte in SOLLTAT");
+    }
 }
 
 } // namespace

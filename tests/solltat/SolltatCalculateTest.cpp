@@ -4,6 +4,8 @@
 #include "solltat/Solltat.h"
 
 #include "SolltatTestData.h"
+#include "db/Catalogue.h"
+#include "db/Connection.h"
 #include "db/DataSet.h"
 #include "solltat/SollStammdaten.h"
 #include "solltat/SolltatSummen.h"
@@ -259,6 +261,113 @@ protected:
 
 TEST_F(SolltatCalculateServer, SolltatSumsToTargetHoursPerReportingActivity) {
     CalculateAndCheckTargetHours(db, calc);
+}
+
+// Keeps each finished record's minutes as the given precision makes them, by
+// "position/element/activity".
+struct MinutesObserver : TSollBeobachter {
+    TSolltatGenauigkeit genauigkeit;
+    std::map<std::string, double> minutes;
+    std::size_t calls = 0;
+
+    void Beitrag(const TMSTRecord&, const TSollHerkunft&, const std::string&, const TSollRechenweg&, double,
+                 double) override {}
+    void Datenproblem(const std::string&) override {}
+    void Saetze(const TMSTRecordList& records) override {
+        ++calls;
+        for (const auto& r : records)
+            minutes[fmt::format("{}/{}/{}", r->SollPos, r->Element, r->Taetigkeit)] =
+                SatzZahlen(*r, genauigkeit).Minuten();
+    }
+};
+
+// Figures no single can hold (tenths, the fixed time shared in thirds).
+std::string UnevenOrder() {
+    return Activity({.nr = "T1", .fix = 30.1, .varEh = 0.7, .varSt = 1.3}) +
+           Activity({.nr = "T2", .varSt = 0.35}) + Material("M", "STK") + MatActivity("M", "T2", 1.1) +
+           Order({.nr = "A1"}) + Position({.order = "A1", .pos = "P1"}) +
+           Position({.order = "A1", .pos = "P2"}) +
+           PosTat({.order = "A1", .pos = "P1", .lfd = 1, .tat = "T1", .sollMe = 2.3, .erschw = 1.1}) +
+           PosTat({.order = "A1", .pos = "P2", .lfd = 1, .tat = "T1", .sollMe = 4.6}) +
+           PosMat({.order = "A1", .pos = "P2", .mat = "M", .sollMe = 3.7});
+}
+
+// A record's minutes in C++ are the server's of its SOLLTAT row to the bit, whether the program
+// created SOLLTAT (single precision) or found one with double precision.
+TEST(SolltatMinutes, RecordMinutesAreTheServersOfItsSolltatRow) {
+    const struct {
+        const char* name;
+        std::string before; // SOLLTAT made before the calculation
+        bool einfach;
+    } cases[] = {
+        {"created by the program", "", true},
+        {"made with double precision",
+         "CREATE GLOBAL TEMPORARY TABLE SOLLTAT (OffertNr VARCHAR(10), SollPos VARCHAR(10), Element INTEGER, "
+         "Taetigkeit VARCHAR(10), PosT1Lfd INTEGER, PosM1Lfd INTEGER, PosTM1 BOOLEAN, EhMenge DOUBLE PRECISION, "
+         "Stueck DOUBLE PRECISION, ApTyMe FLOAT, TatArt VARCHAR(1), TaKoNumm VARCHAR(3), "
+         "TaVarEh DOUBLE PRECISION, TaVarSt DOUBLE PRECISION, TaFixZt DOUBLE PRECISION, TaMont BOOLEAN, "
+         "MontZul VARCHAR(3), ZulEh VARCHAR(3), ZulWert FLOAT, TaName VARCHAR(20), TaEinhKz VARCHAR(3), "
+         "TaRmTat VARCHAR(10), TaRmName VARCHAR(20), PosMenge FLOAT, KoLk FLOAT, KoLnk SMALLINT, KoPgk FLOAT, "
+         "KoPgkGrenz FLOAT, MwSt FLOAT, Gewinn INTEGER, Prov FLOAT, ApTyName VARCHAR(30), "
+         "ApTyText BLOB SUB_TYPE TEXT) ON COMMIT PRESERVE ROWS;\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase database;
+        database.Exec(c.before + BaseData() + UnevenOrder());
+        db::TIBCConnection& connection = database.Connection().IBCConnection;
+        MinutesObserver observer;
+        observer.genauigkeit = ReadSolltatGenauigkeit(connection);
+        EXPECT_EQ(observer.genauigkeit.TaFixZt, c.einfach);
+        EXPECT_EQ(observer.genauigkeit.Stueck, c.einfach);
+        TSollStammdaten masters;
+        TSolltat solltat(database.Context(), masters);
+        solltat.Beobachter = &observer;
+        ASSERT_TRUE(solltat.Calculate({"A1"}, false));
+
+        std::map<std::string, double> server;
+        auto q = OpenQuery(database, "select SollPos, Element, Taetigkeit, " + std::string(kSatzMinuten) +
+                                         " as Minuten from SOLLTAT");
+        for (; !q->Eof(); q->Next())
+            server[fmt::format(
+                "{}/{}/{}", q->FieldByName("SOLLPOS").AsString(), q->FieldByName("ELEMENT").AsInteger(),
+                q->FieldByName("TAETIGKEIT").AsString())] = q->FieldByName("MINUTEN").AsFloat();
+        EXPECT_EQ(server.size(), 3u);
+        EXPECT_EQ(observer.minutes, server);
+        TSolltatGenauigkeit other;
+        other.EhMenge = other.Stueck = other.TaVarEh = other.TaVarSt = other.TaFixZt = !c.einfach;
+        MinutesObserver otherObserver;
+        otherObserver.genauigkeit = other;
+        solltat.Beobachter = &otherObserver;
+        ASSERT_TRUE(solltat.Calculate({"A1"}, false));
+        EXPECT_NE(otherObserver.minutes, server) << "the data tell single from double precision";
+    }
+}
+
+// Without saving, the records go to the observer and SOLLTAT is neither created nor touched.
+TEST_F(SolltatCalculate, WithoutSavingSolltatIsLeftAlone) {
+    Load(UnevenOrder() + Order({.nr = "A2"}) + Position({.order = "A2", .pos = "P1"}) +
+         PosTat({.order = "A2", .pos = "P1", .tat = "T2", .sollMe = 2}));
+    db::TIBCConnection& connection = db.Connection().IBCConnection;
+    MinutesObserver observer;
+    calc.Beobachter = &observer;
+    calc.bSpeichern = false;
+    EXPECT_TRUE(calc.Calculate({"A1"}, false));
+    EXPECT_EQ(observer.minutes.size(), 3u);
+    EXPECT_FALSE(connection.Catalogue().RelationExists("SOLLTAT")) << "not created";
+
+    calc.bSpeichern = true;
+    ASSERT_TRUE(calc.Calculate({"A2"}, false));
+    calc.bSpeichern = false;
+    observer.minutes.clear();
+    EXPECT_TRUE(calc.Calculate({"A1"}, false));
+    EXPECT_EQ(observer.minutes.size(), 3u);
+    const auto rows = SolltatRows(db);
+    ASSERT_EQ(rows.size(), 1u) << "neither emptied nor written";
+    EXPECT_EQ(rows.begin()->second.OffertNr, "A2");
+    // An order without records: nothing made.
+    EXPECT_FALSE(calc.Calculate({"A9"}, false));
 }
 
 } // namespace
