@@ -12,6 +12,7 @@
 #include "config/LocalIni.h"
 #include "db/DMConnection.h"
 #include "db/Value.h"
+#include "report/BerichtHerkunft.h"
 #include "report/Csv.h"
 #include "report/DmBericht.h"
 #include "report/Html.h"
@@ -133,8 +134,10 @@ int Run(const TOptions& options, batch::TStopSignals& stop) {
         if (!options.Ordner.empty())
             site.emplace(options.Ordner, figures);
         const bool keepHtml = options.Herkunft && !options.Html.empty();
+        // The CSV rows only for --herkunft, the page's part only for a page that shows it.
+        const report::TErklaerungTeile teile{.Html = site || keepHtml, .Csv = options.Herkunft};
         if (options.Herkunft || site)
-            batch::ErklaereAuftraege(figures, context, options.Jobs, [&](report::TOrderHours& order) {
+            batch::ErklaereAuftraege(figures, context, options.Jobs, teile, [&](report::TOrderHours& order) {
                 if (site)
                     site->WriteOrderPage(figures, order);
                 if (!keepHtml)

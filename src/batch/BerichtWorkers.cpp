@@ -34,14 +34,14 @@ public:
 
     void Start() { FRechnung = std::make_unique<sollstd::THerkunftRechnung>(FContext); }
 
-    void Run(TOrderQueue& queue, report::TReport& report,
+    void Run(TOrderQueue& queue, report::TReport& report, report::TErklaerungTeile teile,
              const std::function<void(report::TOrderHours& order)>& explained) {
         while (const std::optional<std::size_t> position = queue.Take()) {
             report::TOrderHours& order = report.Orders[*position];
             std::exception_ptr error;
             report::TErklaerung erklaerung;
             try {
-                erklaerung = report::ErklaereAuftrag(*FRechnung, order);
+                erklaerung = report::ErklaereAuftrag(*FRechnung, order, teile);
             } catch (...) {
                 error = std::current_exception();
                 queue.Stop();
@@ -91,9 +91,10 @@ struct TClosing {
 } // namespace
 
 void ErklaereAuftraege(report::TReport& report, const TRunContext& context, unsigned workers,
+                       report::TErklaerungTeile teile,
                        const std::function<void(report::TOrderHours& order)>& explained) {
     if (workers <= 1) {
-        report::ErklaereAuftraege(report, context, explained);
+        report::ErklaereAuftraege(report, context, teile, explained);
         return;
     }
     report.Herkunft = true;
@@ -113,8 +114,8 @@ void ErklaereAuftraege(report::TReport& report, const TRunContext& context, unsi
         std::vector<std::jthread> threads;
         threads.reserve(pool.size());
         for (auto& worker : pool)
-            threads.emplace_back([&queue, &report, &explained, &w = *worker] {
-                w.Run(queue, report, explained);
+            threads.emplace_back([&queue, &report, teile, &explained, &w = *worker] {
+                w.Run(queue, report, teile, explained);
                 w.Finish();
             });
     } // joined

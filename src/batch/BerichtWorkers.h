@@ -5,6 +5,7 @@
 // they are handed over, and the order's page written, in the order of the report, so the files
 // are those of one connection to the byte. Part of the program sollist-bericht only.
 #include "db/RunContext.h"
+#include "report/BerichtHerkunft.h"
 #include "report/ReportData.h"
 
 #include <functional>
@@ -18,6 +19,7 @@ namespace sollist::batch {
 // explanation's strings set, on the thread whose turn it is. The first failed order's error is
 // raised once the orders in hand have finished; no order after it is handed over.
 void ErklaereAuftraege(report::TReport& report, const TRunContext& context, unsigned workers,
+                       report::TErklaerungTeile teile,
                        const std::function<void(report::TOrderHours& order)>& explained);
 
 } // namespace sollist::batch

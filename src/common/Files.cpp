@@ -149,6 +149,27 @@ std::error_code ReplaceFile(const fs::path& path, std::string_view content, unsi
     return {};
 }
 
+std::error_code WriteNewFile(const fs::path& path, std::string_view content, unsigned mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0)
+        return LastError();
+    std::error_code error = WriteAll(fd, content) ? std::error_code() : LastError();
+    if (::close(fd) != 0 && !error)
+        error = LastError();
+    if (error)
+        ::unlink(path.c_str());
+    return error;
+}
+
+std::error_code SyncFolderTree(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return LastError();
+    std::error_code error = ::syncfs(fd) == 0 ? std::error_code() : LastError();
+    ::close(fd);
+    return error;
+}
+
 void ThrowCannotWrite(const std::string& path, int error) {
     throw EInOutError("Datei kann nicht geschrieben werden: " + path + " (" + std::strerror(error) + ")");
 }

@@ -19,6 +19,17 @@ namespace sollist {
 [[nodiscard]] std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view content,
                                           unsigned mode = 0666);
 
+// Creates the file at path with content, for a folder that no reader sees before it is complete
+// (a site written beside the one in use): refuses a path that exists (file_exists), and leaves
+// flushing to the disk to SyncFolderTree, once for all files. On failure the part written is
+// removed.
+[[nodiscard]] std::error_code WriteNewFile(const std::filesystem::path& path, std::string_view content,
+                                           unsigned mode = 0666);
+
+// Flushes the file system that holds folder to the disk (syncfs): what was written there with
+// WriteNewFile, before the folder is made visible.
+[[nodiscard]] std::error_code SyncFolderTree(const std::filesystem::path& folder);
+
 // Writes all bytes to the open file, again after an interruption; false (errno set) on failure.
 [[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
 

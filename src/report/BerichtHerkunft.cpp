@@ -29,17 +29,19 @@ std::vector<TAbgleich> Abgleiche(const TOrderHours& order, const sollstd::THerku
 
 bool Geaendert(double gespeichert, double jetzt) { return FormatHours(gespeichert) != FormatHours(jetzt); }
 
-TErklaerung ErklaereAuftrag(sollstd::THerkunftRechnung& rechnung, const TOrderHours& order) {
+TErklaerung ErklaereAuftrag(sollstd::THerkunftRechnung& rechnung, const TOrderHours& order,
+                            TErklaerungTeile teile) {
     const sollstd::THerkunft herkunft = rechnung.Erklaere(order.OfNumm);
-    return {HerkunftHtml(order, herkunft), HerkunftCsv(order, herkunft)};
+    return {teile.Html ? HerkunftHtml(order, herkunft) : std::string(),
+            teile.Csv ? HerkunftCsv(order, herkunft) : std::string()};
 }
 
-void ErklaereAuftraege(TReport& report, const TRunContext& context,
+void ErklaereAuftraege(TReport& report, const TRunContext& context, TErklaerungTeile teile,
                        const std::function<void(TOrderHours& order)>& explained) {
     report.Herkunft = true;
     sollstd::THerkunftRechnung rechnung(context);
     for (TOrderHours& order : report.Orders) {
-        TErklaerung erklaerung = ErklaereAuftrag(rechnung, order);
+        TErklaerung erklaerung = ErklaereAuftrag(rechnung, order, teile);
         order.HerkunftHtml = std::move(erklaerung.Html);
         order.HerkunftCsv = std::move(erklaerung.Csv);
         if (explained)

@@ -28,17 +28,22 @@ std::vector<TAbgleich> Abgleiche(const TOrderHours& order, const sollstd::THerku
 // Whether two target figures read differently in the report (hours with two decimals).
 bool Geaendert(double gespeichert, double jetzt);
 
-// One order's explanation as its part of the page and its CSV rows.
+// One order's explanation as its part of the page and its CSV rows; a part not wanted stays
+// empty (the site alone needs no CSV rows, a CSV alone no page).
 struct TErklaerung {
     std::string Html, Csv;
 };
-TErklaerung ErklaereAuftrag(sollstd::THerkunftRechnung& rechnung, const TOrderHours& order);
+struct TErklaerungTeile {
+    bool Html = true, Csv = true;
+};
+TErklaerung ErklaereAuftrag(sollstd::THerkunftRechnung& rechnung, const TOrderHours& order,
+                            TErklaerungTeile teile = {});
 
 // Explains every order of the report and writes its part of the page and its CSV rows.
 // context: the connection, the error log folder and the day (no console: the calculation's
 // lines go into each explanation). explained, when given, receives each order as soon as its
 // parts are written (the site writes its page then and drops the part of the page).
-void ErklaereAuftraege(TReport& report, const TRunContext& context,
+void ErklaereAuftraege(TReport& report, const TRunContext& context, TErklaerungTeile teile = {},
                        const std::function<void(TOrderHours& order)>& explained = {});
 
 } // namespace sollist::report

@@ -263,8 +263,10 @@ TSiteWriter::~TSiteWriter() {
     fs::remove_all(FSite, ignored);
 }
 
+// The new site's folder is this writer's alone until Finish links it: its files are written
+// straight, and flushed to the disk together before the link.
 void TSiteWriter::Write(const fs::path& path, const std::string& content) {
-    if (const std::error_code error = ReplaceFile(path, content))
+    if (const std::error_code error = WriteNewFile(path, content))
         CannotWrite(path, error);
 }
 
@@ -275,6 +277,8 @@ void TSiteWriter::WriteOrderPage(const TReport& report, const TOrderHours& order
 void TSiteWriter::Finish(const TReport& report) {
     Write(FSite / std::string(kCsvName), CsvReport(report));
     Write(FSite / "index.html", SiteIndex(report));
+    if (const std::error_code error = SyncFolderTree(FSite))
+        CannotWrite(FSite, error);
     // The new link beside the old one, renamed over it: one step for every reader.
     const fs::path link = FFolder / ("current." + std::to_string(::getpid()) + ".neu");
     std::error_code error;
@@ -288,7 +292,8 @@ void TSiteWriter::Finish(const TReport& report) {
         CannotWrite(FFolder / "current", error);
     }
     FFinished = true;
-    Write(FFolder / "index.html", std::string(kEntryPage));
+    if (const std::error_code entry = ReplaceFile(FFolder / "index.html", kEntryPage))
+        CannotWrite(FFolder / "index.html", entry);
     // Older sites, and those of reports that stopped half way.
     for (const fs::directory_entry& entry : fs::directory_iterator(FFolder, error)) {
         const std::string name = entry.path().filename().string();

@@ -73,6 +73,23 @@ TEST_F(FilesTest, WhatIsNoRegularFileIsWrittenIntoNotReplaced) {
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
+// A new file is created with its content; a path that exists, be it a file or a link, is left as
+// it is (two pages of one site must never share a name).
+TEST_F(FilesTest, NewFileNeverTakesThePlaceOfAnExistingOne) {
+    const fs::path page = dir_ / "o-1.html";
+    EXPECT_FALSE(WriteNewFile(page, "eins"));
+    EXPECT_EQ(ReadAll(page), "eins");
+    EXPECT_EQ(WriteNewFile(page, "zwei"), std::make_error_code(std::errc::file_exists));
+    EXPECT_EQ(ReadAll(page), "eins");
+    fs::create_symlink(dir_ / "anderswo", dir_ / "link");
+    EXPECT_EQ(WriteNewFile(dir_ / "link", "drei"), std::make_error_code(std::errc::file_exists));
+    EXPECT_FALSE(fs::exists(dir_ / "anderswo"));
+    EXPECT_EQ(WriteNewFile(dir_ / "neu" / "x", "y"),
+              std::make_error_code(std::errc::no_such_file_or_directory));
+    EXPECT_FALSE(SyncFolderTree(dir_));
+    EXPECT_TRUE(SyncFolderTree(dir_ / "fehlt"));
+}
+
 // Every file created in the folder while a restricted report is rewritten is watched from its
 // creation on: none is ever readable by others. The replaced file keeps its 0600.
 TEST_F(FilesTest, TemporaryFileIsNeverMoreOpenThanTheFileItReplaces) {
