@@ -1,7 +1,6 @@
 #pragma once
 // sollist --order OFFERT --herkunft: the explanation of the named orders' target hours as
-// plain tables on the console. Calculates as the run does into the connection's own SOLLTAT
-// and writes nothing else.
+// plain tables on the console. Calculates as the run does, in memory, and writes nothing.
 #include "db/RunContext.h"
 
 #include <string>
