@@ -1,18 +1,14 @@
 #include "batch/BerichtWorkers.h"
 
-#include "batch/OpenDatabase.h"
 #include "batch/OrderQueue.h"
-#include "db/Connection.h"
+#include "batch/WorkerPool.h"
 #include "report/BerichtHerkunft.h"
 #include "sollstd/Herkunft.h"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,13 +22,9 @@ namespace {
 class TErklaerer {
 public:
     // Attaches, and nothing else: every worker is attached before the first order.
-    TErklaerer(const TRunContext& report, const std::string& which)
-        : FContext(report.WithConnection(FConnection)) {
-        OpenDatabase(FConnection, report.Connection.Settings(), which);
-        FWatch.emplace(FContext, FConnection);
-    }
+    TErklaerer(const TRunContext& report, const std::string& which) : FAttachment(report, which) {}
 
-    void Start() { FRechnung = std::make_unique<sollstd::THerkunftRechnung>(FContext); }
+    void Start() { FRechnung = std::make_unique<sollstd::THerkunftRechnung>(FAttachment.Context()); }
 
     void Run(TOrderQueue& queue, report::TReport& report, report::TErklaerungTeile teile,
              const std::function<void(report::TOrderHours& order)>& explained) {
@@ -68,24 +60,12 @@ public:
     // Closes the connection; again: nothing.
     void Finish() {
         FRechnung.reset();
-        FWatch.reset();
-        FConnection.Close();
+        FAttachment.Close();
     }
 
 private:
-    db::TIBCConnection FConnection;
-    const TRunContext FContext;       // the report's, on the worker's connection
-    std::optional<TStopWatch> FWatch; // from the attach to the close: a stop cancels what runs
+    TWorkerAttachment FAttachment; // on the report's context
     std::unique_ptr<sollstd::THerkunftRechnung> FRechnung;
-};
-
-// Closes the workers' connections together, also when a start failed.
-struct TClosing {
-    std::vector<std::unique_ptr<TErklaerer>>& Pool;
-    ~TClosing() {
-        std::vector<std::jthread> threads;
-        for (auto& worker : Pool) threads.emplace_back([&w = *worker] { w.Finish(); });
-    }
 };
 
 } // namespace
@@ -103,22 +83,9 @@ void ErklaereAuftraege(report::TReport& report, const TRunContext& context, unsi
     for (const report::TOrderHours& order : report.Orders) orders.push_back(order.OfNumm);
     TOrderQueue queue(std::move(orders), context.Stop);
 
-    const std::size_t count = std::min<std::size_t>(workers, queue.Size());
-    std::vector<std::unique_ptr<TErklaerer>> pool;
-    for (std::size_t i = 0; i < count; ++i)
-        pool.push_back(
-            std::make_unique<TErklaerer>(context, fmt::format("Verbindung {} von {}", i + 2, count + 1)));
-    const TClosing closing{pool};
-    for (auto& worker : pool) worker->Start();
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(pool.size());
-        for (auto& worker : pool)
-            threads.emplace_back([&queue, &report, teile, &explained, &w = *worker] {
-                w.Run(queue, report, teile, explained);
-                w.Finish();
-            });
-    } // joined
+    TWorkerPool<TErklaerer> pool(context, std::min<std::size_t>(workers, queue.Size()));
+    pool.ForEach([](TErklaerer& worker) { worker.Start(); });
+    pool.RunEach([&](TErklaerer& worker) { worker.Run(queue, report, teile, explained); });
     if (const std::exception_ptr error = queue.Error())
         std::rethrow_exception(error);
 }

@@ -1,17 +1,14 @@
 #include "batch/OrderWorkers.h"
 
 #include "batch/BLXExport.h"
-#include "batch/OpenDatabase.h"
 #include "batch/OrderQueue.h"
-#include "db/Connection.h"
+#include "batch/WorkerPool.h"
 #include "solltat/SolltatWriter.h"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <memory>
-#include <optional>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace sollist::batch {
 
@@ -23,14 +20,10 @@ namespace {
 class TWorker {
 public:
     // Attaches, and nothing else: every worker is attached before the run changes anything.
-    // which: "Verbindung 2 von 3", for the line of a refused attachment.
-    TWorker(const TRunContext& run, const std::string& which) : FContext(run.WithConnection(FConnection)) {
-        OpenDatabase(FConnection, run.Connection.Settings(), which);
-        FWatch.emplace(FContext, FConnection);
-    }
+    TWorker(const TRunContext& run, const std::string& which) : FAttachment(run, which) {}
 
     void Start(const TStammdaten* seed) {
-        FModule = std::make_unique<Tdm_BLXExport>(FContext);
+        FModule = std::make_unique<Tdm_BLXExport>(FAttachment.Context());
         FRun = std::make_unique<Tdm_BLXExport::TRun>(*FModule, Tdm_BLXExport::TRun::TLines::InTurn, seed);
     }
 
@@ -40,29 +33,16 @@ public:
     void Finish() {
         FRun.reset();
         FModule.reset();
-        FWatch.reset();
-        FConnection.Close();
+        FAttachment.Close();
     }
 
     // Positions of the orders skipped (held by a user, or gone).
     std::vector<std::size_t> Skipped;
 
 private:
-    db::TIBCConnection FConnection;
-    const TRunContext FContext;       // the run's, on the worker's connection
-    std::optional<TStopWatch> FWatch; // from the attach to the close: a stop cancels what runs
+    TWorkerAttachment FAttachment; // on the run's context
     std::unique_ptr<Tdm_BLXExport> FModule;
     std::unique_ptr<Tdm_BLXExport::TRun> FRun;
-};
-
-// Closes the workers' connections together, each on a thread of its own: one after the other,
-// many of them take seconds, also at the end of a run stopped by a signal.
-struct TClosing {
-    std::vector<std::unique_ptr<TWorker>>& Pool;
-    ~TClosing() {
-        std::vector<std::jthread> threads;
-        for (auto& worker : Pool) threads.emplace_back([&w = *worker] { w.Finish(); });
-    }
 };
 
 } // namespace
@@ -74,29 +54,18 @@ std::vector<std::string> RunOrderHoursOnWorkers(const TRunContext& context, unsi
 
     // Every attachment first: a limit of the server's or this process's that refuses one ends
     // the run here, before anything is written.
-    const std::size_t count = std::min<std::size_t>(workers, queue.Size());
-    std::vector<std::unique_ptr<TWorker>> pool;
-    for (std::size_t i = 0; i < count; ++i)
-        pool.push_back(
-            std::make_unique<TWorker>(context, fmt::format("Verbindung {} von {}", i + 2, count + 1)));
-    const TClosing closing{pool}; // also when a worker's start fails
+    TWorkerPool<TWorker> pool(context, std::min<std::size_t>(workers, queue.Size()));
     // Made here, once: workers starting together would each find it missing and create it.
     solltat::CreateSolltat(context.Connection);
-    for (auto& worker : pool) worker->Start(seed);
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(pool.size());
-        for (auto& worker : pool)
-            threads.emplace_back([&queue, &w = *worker] {
-                w.Run(queue);
-                w.Finish();
-            });
-    } // joined
+    pool.ForEach([seed](TWorker& worker) { worker.Start(seed); });
+    pool.RunEach([&queue](TWorker& worker) { worker.Run(queue); });
     if (const std::exception_ptr error = queue.Error())
         std::rethrow_exception(error);
 
     std::vector<std::size_t> skipped;
-    for (auto& worker : pool) skipped.insert(skipped.end(), worker->Skipped.begin(), worker->Skipped.end());
+    pool.ForEach([&skipped](TWorker& worker) {
+        skipped.insert(skipped.end(), worker.Skipped.begin(), worker.Skipped.end());
+    });
     std::sort(skipped.begin(), skipped.end());
     std::vector<std::string> orders;
     orders.reserve(skipped.size() + module.SkippedOrders.size());
