@@ -43,18 +43,21 @@ run_program() {
 }
 
 # What the run stored, as the report a workshop manager opens in a browser: target against
-# actual hours per order and reporting activity, and the same figures as CSV.
+# actual hours per order and reporting activity, and the same figures as CSV; and as the site
+# the nightly run writes, each order's explanation on its own page.
 write_report() {
     echo
     echo "--- sollist-bericht"
     XDG_CONFIG_HOME="$DEMO/config" "$BUILD/sollist-bericht" -o "$DEMO/sollist-bericht.html" \
         --csv "$DEMO/sollist-bericht.csv"
+    XDG_CONFIG_HOME="$DEMO/config" "$BUILD/sollist-bericht" --ordner "$DEMO/bericht"
     if [[ -s $DEMO/SollBerFehler.Txt ]]; then
         echo "--- Calculation error log ($DEMO/SollBerFehler.Txt)"
         cat "$DEMO/SollBerFehler.Txt"
     fi
     echo
     echo "Report: $DEMO/sollist-bericht.html (open file://$DEMO/sollist-bericht.html in a browser)"
+    echo "Site:   $DEMO/bericht/index.html (open file://$DEMO/bericht/index.html in a browser)"
 }
 
 build_program
