@@ -322,8 +322,10 @@ TEST(BerichtBrowser, HerkunftOpensAnActivityOntoItsRecordsAndIsPhotographed) {
     fs::remove(picture);
     folder.WriteFile("kueche-offen.html",
                      WithOpened(ReadFileText(folder.Dir() / "kueche.html"), "o-24001", {"MONT", "KANTEN"}));
-    RunChromium({"--hide-scrollbars", "--window-size=1280,1400", "--screenshot=" + picture.string(),
-                 "file://" + (folder.Dir() / "kueche-offen.html").string() + "#o-24001"});
+    // From the top of the page: a headless screenshot after a jump to the order's anchor leaves
+    // what lies above the anchor unpainted.
+    RunChromium({"--hide-scrollbars", "--window-size=1280,2100", "--screenshot=" + picture.string(),
+                 "file://" + (folder.Dir() / "kueche-offen.html").string()});
     EXPECT_GT(ReadFileText(picture).size(), 20000u);
 }
 
