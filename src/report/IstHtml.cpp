@@ -69,10 +69,10 @@ void AppendOverviewNotes(std::string& out, const TReport& report) {
             bookings += order->OhneLohnBuchungen();
             hours += order->OhneLohnStunden();
         }
-        fmt::format_to(Out(out),
-                       "<p class=\"warnung\">{} von Mitarbeitern ohne Lohnzeile zählen 0 h statt {}: ",
-                       bookings == 1 ? std::string("1 Buchung") : fmt::format("{} Buchungen", bookings),
-                       FormatHours(hours));
+        fmt::format_to(Out(out), "<p class=\"warnung\">{} ohne Lohnzeile {} 0 h statt {}: ",
+                       bookings == 1 ? std::string("1 Buchung eines Mitarbeiters")
+                                     : fmt::format("{} Buchungen von Mitarbeitern", bookings),
+                       bookings == 1 ? "zählt" : "zählen", FormatHours(hours));
         AppendOrderList(out, withoutWage);
         out += ".</p>\n";
     }

@@ -93,20 +93,26 @@ protected:
     test::ProgramFolder folder_{"sollist-bericht"};
 };
 
-// Every file of a site by its path under the site, the moments of writing ("Erstellt",
-// "dd.mm.yyyy hh:mm") blanked: two reports a minute apart are the same report.
-std::map<std::string, std::string> SiteFiles(const fs::path& site) {
+// A report's text with the moments of writing ("Erstellt", "dd.mm.yyyy hh:mm") blanked: two
+// reports a minute apart are the same report.
+std::string WithoutMomentOfWriting(const std::string& text) {
     static const std::regex moment(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d)");
+    return std::regex_replace(text, moment, "<Zeitpunkt>");
+}
+
+// Every file of a site by its path under the site, the moments of writing blanked.
+std::map<std::string, std::string> SiteFiles(const fs::path& site) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(site))
         if (entry.is_regular_file())
             files[fs::relative(entry.path(), site).string()] =
-                std::regex_replace(ReadFileText(entry.path()), moment, "<Zeitpunkt>");
+                WithoutMomentOfWriting(ReadFileText(entry.path()));
     return files;
 }
 
 // The explanations on several workers write the site, the page and the CSV of one connection,
-// byte for byte: the orders handed over in the report's order, however the workers finish.
+// byte for byte but for the moment of writing: the orders handed over in the report's order,
+// however the workers finish.
 TEST_P(BerichtProcess, SiteOnSeveralWorkersIsTheSiteOfOne) {
     GeneratedDatabase generated(12, GetParam());
     folder_.WriteConnection(generated.Database(), generated.Server());
@@ -116,8 +122,8 @@ TEST_P(BerichtProcess, SiteOnSeveralWorkersIsTheSiteOfOne) {
                                 "--jobs", jobs});
         EXPECT_EQ(run.exitStatus, 0) << run.output;
         std::map<std::string, std::string> files = SiteFiles(fs::canonical(folder_.Dir() / name / "current"));
-        files["page"] = ReadFileText(folder_.Dir() / (name + ".html"));
-        files["csv"] = ReadFileText(folder_.Dir() / (name + ".csv"));
+        files["page"] = WithoutMomentOfWriting(ReadFileText(folder_.Dir() / (name + ".html")));
+        files["csv"] = WithoutMomentOfWriting(ReadFileText(folder_.Dir() / (name + ".csv")));
         return files;
     };
     const std::map<std::string, std::string> one = write("eins", "1");

@@ -87,7 +87,7 @@ TEST(ReportTruths, OverviewSaysWhatTheFiguresLeaveOut) {
                       "Auftrags überein"),
         std::string::npos);
     EXPECT_NE(overview.find("S1. Die Aufträge zeigen die Summen des Auftrags"), std::string::npos);
-    EXPECT_NE(overview.find("1 Buchung von Mitarbeitern ohne Lohnzeile zählen 0 h statt 2,00 h: W1.</p>"),
+    EXPECT_NE(overview.find("1 Buchung eines Mitarbeiters ohne Lohnzeile zählt 0 h statt 2,00 h: W1.</p>"),
               std::string::npos);
     EXPECT_NE(overview.find("Summe (5 Aufträge, ihre gespeicherten Summen)"), std::string::npos);
 
